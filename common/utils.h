@@ -1,0 +1,25 @@
+// Small string and file helpers shared by the support library.
+#ifndef TICKBOARD_UTILS_H
+#define TICKBOARD_UTILS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Size of the stream in bytes; the stream position is left where it was.
+size_t fsize(FILE *fp);
+// Change the ASCII letters of s in place; s is returned (null stays null).
+char *uppercase(char *s);
+char *lowercase(char *s);
+// Reverse the byte order of a 32-bit value.
+uint32_t SwapBE(uint32_t x);
+// Remove one pair of matching surrounding double or single quotes.
+// QuotedStringToNewString returns a new zero-filled heap string of
+// length + 4 bytes (caller frees; null for null); the other works in place.
+char *QuotedStringToNewString(const char *s);
+char *QuotedStringUpdatedToString(char *s);
+// Hexadecimal after a leading "#" or when the second character is "x",
+// decimal otherwise.
+uint32_t ascii_parse_hexnumber(const char *s);
+
+#endif

@@ -1,0 +1,20 @@
+// Start of the SDL libraries and one frame of the server's loop.
+#ifndef TICKBOARD_SERVER_FRAME_H
+#define TICKBOARD_SERVER_FRAME_H
+
+#include "server/main.h"
+
+// Starts SDL, SDL_image, SDL_ttf and SDL_net and defaults the font and image
+// folders; non-zero after a failure whose message was printed.
+int do_init(void);
+// Drains the event queue; false when a quit event was among the events.
+bool process_sdl_events(void);
+void do_sdl_events(SDL_Event *e);
+// Takes at most one datagram and answers or executes it.
+void receive_and_process(void);
+// Draws every item and presents every window.
+void draw_and_present(void);
+// Sleep for the rest of a frame that started at ts and worked until ts2.
+uint32_t frame_delay(uint64_t ts, uint64_t ts2);
+
+#endif
