@@ -1,0 +1,117 @@
+// The item table, the kind tables and their release at shutdown.
+//
+// Ownership: every record owns its heap strings (malloc/strdup, freed with
+// free), its font, its textures, its attached_items array and, when
+// top-level, its window and renderer. Kind tables only point into `items`.
+#include "server/items.h"
+
+#include <cstdlib>
+#include <cstring>
+
+uItem *items = nullptr;
+uint32_t total_count = 0;
+uItem **timers = nullptr;
+uItem **counters = nullptr;
+uItem **texts = nullptr;
+uItem **gamebars = nullptr;
+uint32_t timer_count = 0;
+uint32_t counter_count = 0;
+uint32_t text_count = 0;
+uint32_t gamebar_count = 0;
+INIFILE *config_ini = nullptr;
+bool do_loops = false;
+
+uWindow *GetWindow(uItem *item) {
+    if (item->parent != nullptr) return &item->parent->window;
+    return &item->window;
+}
+
+uint32_t GetLastIndex(void) {
+    if (items == nullptr) return 0;
+    uint32_t i = 0;
+    // Stays inside the table: a full table answers MAX_ITEMS.
+    while (i < MAX_ITEMS && items[i].item_type != 0) i++;
+    return i;
+}
+
+static int64_t find_named(uItem **table, uint32_t count, const char *name) {
+    if (table == nullptr || name == nullptr) return -1;
+    for (uint32_t i = 0; i < count; i++) {
+        const char *n = table[i]->common.name;
+        if (n != nullptr && strcmp(n, name) == 0) return i;
+    }
+    return -1;
+}
+
+int64_t NamedCounterToIndex(const char *name) { return find_named(counters, counter_count, name); }
+
+int64_t NamedTimerToIndex(const char *name) { return find_named(timers, timer_count, name); }
+
+void release_font(uFont *font) {
+    if (font->font != nullptr) SDL_DestroyTexture(font->font);
+    font->font = nullptr;
+    if (font->ttf != nullptr) TTF_CloseFont(font->ttf);
+    font->ttf = nullptr;
+    free(font->font_name);
+    font->font_name = nullptr;
+}
+
+void release_window(uWindow *window) {
+    if (window->renderer != nullptr) SDL_DestroyRenderer(window->renderer);
+    window->renderer = nullptr;
+    if (window->window != nullptr) SDL_DestroyWindow(window->window);
+    window->window = nullptr;
+}
+
+void release_common(uCommon *common) {
+    free(common->ini_group);
+    free(common->name);
+    free(common->window_title);
+    free(common->background_image);
+    common->ini_group = common->name = common->window_title = common->background_image = nullptr;
+    if (common->background != nullptr) SDL_DestroyTexture(common->background);
+    common->background = nullptr;
+}
+
+// What the kind-specific part owns: caption and bar textures and strings,
+// and a game bar's attached_items array (not the records it points to).
+static void release_kind(uItem *item) {
+    if (item->item_type == eType_Text) {
+        free(item->t.text.text);
+        item->t.text.text = nullptr;
+        if (item->t.text.texture != nullptr) SDL_DestroyTexture(item->t.text.texture);
+        item->t.text.texture = nullptr;
+    } else if (item->item_type == eType_GameBar) {
+        free(item->t.game_bar.filename);
+        item->t.game_bar.filename = nullptr;
+        if (item->t.game_bar.bar != nullptr) SDL_DestroyTexture(item->t.game_bar.bar);
+        item->t.game_bar.bar = nullptr;
+        free(item->t.game_bar.attached_items);
+        item->t.game_bar.attached_items = nullptr;
+        item->t.game_bar.child_count = 0;
+    }
+}
+
+void shutdown_counters_and_timers(void) {
+    if (items != nullptr) {
+        // Textures die with their renderer, so every texture goes first.
+        for (uint32_t i = 0; i < total_count && i < MAX_ITEMS; i++) {
+            release_font(&items[i].font);
+            release_common(&items[i].common);
+            release_kind(&items[i]);
+        }
+        for (uint32_t i = 0; i < total_count && i < MAX_ITEMS; i++) {
+            release_window(&items[i].window);
+            memset(&items[i], 0, sizeof(uItem));
+        }
+    }
+    free(items);
+    items = nullptr;
+    total_count = 0;
+    free(timers);
+    free(counters);
+    free(texts);
+    free(gamebars);
+    timers = counters = texts = gamebars = nullptr;
+    timer_count = counter_count = text_count = gamebar_count = 0;
+}
