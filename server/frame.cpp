@@ -1,0 +1,113 @@
+// Starting the SDL libraries and the steps of one frame: events, at most one
+// command datagram, drawing, presenting and the sleep that paces the loop.
+#include "server/frame.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "server/args.h"
+#include "server/commands.h"
+#include "server/protocol.h"
+#include "server/render.h"
+
+// A heap copy of game_file's folder: the text before its last "/" or "\",
+// or "./" when there is none (or only one in the first place).
+static char *folder_of_game_file(void) {
+    char *dir = strdup(game_file != nullptr ? game_file : "");
+    if (dir == nullptr) return nullptr;
+    size_t i = strlen(dir);
+    while (i > 0 && dir[i] != '/' && dir[i] != '\\') i--;
+    dir[i] = 0;
+    if (dir[0] == 0) {
+        free(dir);
+        dir = strdup("./");
+    }
+    return dir;
+}
+
+int do_init(void) {
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+        printf("Could not init SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    atexit(SDL_Quit);
+    if (IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG) < 0) {
+        printf("Couldn't initialize img: %s\n", SDL_GetError());
+        return 1;
+    }
+    atexit(IMG_Quit);
+    if (TTF_Init() < 0) {
+        printf("Couldn't initialize TTF: %s\n", SDL_GetError());
+        return 1;
+    }
+    atexit(TTF_Quit);
+    if (SDLNet_Init() < 0) {
+        printf("Couldn't initialize net: %s\n", SDLNet_GetError());
+        return 1;
+    }
+    atexit(SDLNet_Quit);
+    if (font_dir == nullptr) font_dir = folder_of_game_file();
+    if (image_dir == nullptr) image_dir = folder_of_game_file();
+    return 0;
+}
+
+bool process_sdl_events(void) {
+    bool keep_going = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT)
+            keep_going = false;
+        else
+            do_sdl_events(&e);
+    }
+    return keep_going;
+}
+
+// A window shown or restored gets its last frame again; nothing is redrawn.
+void do_sdl_events(SDL_Event *e) {
+    if (e->type != SDL_WINDOWEVENT) return;
+    if (e->window.event != SDL_WINDOWEVENT_SHOWN && e->window.event != SDL_WINDOWEVENT_RESTORED) return;
+    if (items == nullptr) return;
+    for (uint32_t i = 0; i < total_count && i < MAX_ITEMS; i++) {
+        uWindow *w = &items[i].window;
+        if (w->window_id != 0 && w->window_id == e->window.windowID && w->renderer != nullptr)
+            SDL_RenderPresent(w->renderer);
+    }
+}
+
+void receive_and_process(void) {
+    if (ctx.socketset == nullptr || ctx.udpsock == nullptr || ctx.recv_packet == nullptr) return;
+    if (SDLNet_CheckSockets(ctx.socketset, 0) <= 0) return;
+    if (SDLNet_UDP_Recv(ctx.udpsock, ctx.recv_packet) <= 0) return;
+    char datax[RECEIVE_BUFFER_SIZE];
+    char *cmdHead, *namedItem, *valStart;
+    receive_datagram(ctx.recv_packet->data, ctx.recv_packet->len, datax, &cmdHead, &namedItem, &valStart);
+    uCommandDetail detail;
+    parse_command(&detail, cmdHead, namedItem, valStart);
+    if (detail.op == eCMD_HELLO)
+        send_hello_reply(ctx.udpsock, ctx.recv_packet);
+    else
+        process_command(&detail);
+}
+
+void draw_and_present(void) {
+    for (uint32_t i = 0; i < gamebar_count; i++) DrawGameBar(gamebars[i]);
+    // Attached texts are drawn by their game bar.
+    for (uint32_t i = 0; i < text_count; i++)
+        if (texts[i]->parent == nullptr) text_function(texts[i]);
+    for (uint32_t i = 0; i < timer_count; i++) timer_function(timers[i]);
+    for (uint32_t i = 0; i < counter_count; i++) counter_function(counters[i]);
+    if (items == nullptr) return;
+    for (uint32_t i = 0; i < total_count && i < MAX_ITEMS; i++)
+        if (items[i].window.renderer != nullptr) SDL_RenderPresent(items[i].window.renderer);
+}
+
+uint32_t frame_delay(uint64_t ts, uint64_t ts2) {
+    uint64_t elapsed = ts2 - ts;
+    uint32_t ms = elapsed <= 149 ? static_cast<uint32_t>(250 - elapsed) : 100;
+    SDL_Delay(ms);
+    return ms;
+}
