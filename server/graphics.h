@@ -1,4 +1,16 @@
 // Pictures, glyph atlases and item windows, made while loading.
+//
+// Glyph atlas: every character of an item's dictionary rendered by itself in
+// the item's colour (opaque), placed side by side in one row from x 0, with
+// 16 spare pixels at the right; `dict_offset`[c] and `dict_width`[c] give
+// where the glyph of byte c lies (the last copy when c repeats), 0 for bytes
+// outside the dictionary; `dict_height` is the tallest glyph.
+//
+// Windows open at (0, 0) without flags, with an accelerated renderer or, when
+// that fails, a software one. A top-level item with a background picture gets
+// a window of the picture's size; one with a font and still no window gets a
+// window sized to its template text. Every texture is made by the renderer
+// GetWindow returns for the item, so attached items use their game bar's.
 #ifndef TICKBOARD_SERVER_GRAPHICS_H
 #define TICKBOARD_SERVER_GRAPHICS_H
 
@@ -7,5 +19,13 @@
 // Both return 0 on success, 1 after logging the failure.
 int do_background_load(uItem *item, uCommon *common, uFont *font, uWindow *window);
 int do_font_load(uItem *item, const char *templ, const char *dict, uCommon *common, uFont *font);
+
+// Opens a window of the given size with its renderer into `window` (which
+// then owns both); 0 on success, 1 after logging. The window stays recorded
+// even when no renderer could be made, so shutdown still closes it.
+int create_item_window(const char *title, int width, int height, uWindow *window);
+
+// The glyph colour of 0xRRGGBB, opaque.
+SDL_Color glyph_colour(uint32_t rgb);
 
 #endif

@@ -1,27 +1,345 @@
-// Placeholder loader until the item loaders land: loads the game document
-// and creates the tables empty.
+// Game configuration loader: the header section, one section per item, and
+// the tables of server/main.h filled in record order.
 #include "server/ini_stuff.h"
 
+#include <SDL_image.h>
+
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
 
+#include "common/logwrite.h"
 #include "server/args.h"
+#include "server/file_stuff.h"
+#include "server/graphics.h"
+#include "server/items.h"
 
-int LoadGameConfig(void) {
-    config_ini = INI_load(game_file);
-    if (config_ini == nullptr) return 1;
+namespace {
+
+constexpr const char *HEADER_GROUP = "tickboard_game";
+constexpr uint32_t MAX_COUNT = 16;  // largest count in the header or a game bar
+constexpr const char *DIGIT_DICT = "0123456789 -+:.";
+constexpr const char *TIMER_TEMPLATE = " 99 99:99.99 ";
+constexpr const char *COUNTER_TEMPLATE = " 9999 ";
+
+// New heap string "folder" + "/" + "name", without doubling a separator
+// already at the folder's end; a null folder leaves the name alone.
+char *join_folder(const char *folder, const char *name) {
+    std::string path;
+    if (folder != nullptr && folder[0] != '\0') {
+        path = folder;
+        char last = path.back();
+        if (last != '/' && last != '\\') path += '/';
+    }
+    path += name;
+    return strdup(path.c_str());
+}
+
+// Section name of timer/counter/text number idx, with the "gamebar_%u_"
+// prefix when the item is attached.
+std::string item_section(const uItem *item, const char *kind, uint32_t idx) {
+    char prefix[32] = "";
+    if (item->parent != nullptr) snprintf(prefix, sizeof(prefix), "gamebar_%u_", item->parent_idx - 1);
+    char section[96];
+    snprintf(section, sizeof(section), "%s%s_%u", prefix, kind, idx);
+    return section;
+}
+
+// Renders the caption (without its padding) into `t.text.texture`. An empty
+// caption or a text without font has no caption texture.
+int load_caption(uItem *item) {
+    const char *caption = item->t.text.text;
+    if (item->font.ttf == nullptr || caption == nullptr || caption[0] == '\0') return 0;
+    SDL_Surface *surface = TTF_RenderText_Blended(item->font.ttf, caption, glyph_colour(item->font.colour));
+    if (surface == nullptr) {
+        LOG_ERROR_MSG("Cannot render the caption of %s (%s): %s\n", item->common.ini_group,
+                      item->common.name, SDL_GetError());
+        return 1;
+    }
+    item->t.text.texture = SDL_CreateTextureFromSurface(GetWindow(item)->renderer, surface);
+    SDL_FreeSurface(surface);
+    if (item->t.text.texture == nullptr) {
+        LOG_ERROR_MSG("Cannot make the caption texture of %s (%s): %s\n", item->common.ini_group,
+                      item->common.name, SDL_GetError());
+        return 1;
+    }
+    return 0;
+}
+
+// Window, background and atlas of a loaded timer, counter or text.
+int load_graphics(uItem *item, const char *templ, const char *dict) {
+    if (do_background_load(item, &item->common, &item->font, &item->window) != 0) return 1;
+    return do_font_load(item, templ, dict, &item->common, &item->font);
+}
+
+// Takes the next free record for an attached item of game bar `gb` and
+// appends it to the kind table `table`; null after logging when a table is
+// full.
+uItem *attach_record(uItem *gb, uItem **table, uint32_t *count, const char *kind, uint32_t j) {
+    uint32_t idx = GetLastIndex();
+    if (idx >= MAX_ITEMS) {
+        LOG_ERROR_MSG("No room for gamebar_%u_%s_%u: a show holds at most %u items\n",
+                      gb->t.game_bar.game_bar_id - 1, kind, j, MAX_ITEMS);
+        return nullptr;
+    }
+    if (*count >= MAX_KIND_ITEMS) {
+        LOG_ERROR_MSG("No room for gamebar_%u_%s_%u: a show holds at most %u of that kind\n",
+                      gb->t.game_bar.game_bar_id - 1, kind, j, MAX_KIND_ITEMS);
+        return nullptr;
+    }
+    uItem *record = &items[idx];
+    record->parent_idx = gb->t.game_bar.game_bar_id;
+    record->parent = gb;
+    gb->t.game_bar.attached_items[gb->t.game_bar.child_count++] = record;
+    table[(*count)++] = record;
+    total_count++;
+    return record;
+}
+
+typedef int (*ItemLoader)(INIFILE *, uint32_t, uItem *);
+
+// Loads `n` attached items of one kind; the result of the last loader, or 0.
+int load_attached(INIFILE *ini, uItem *gb, uint32_t n, uItem **table, uint32_t *count, const char *kind,
+                  ItemLoader loader) {
+    int rc = 0;
+    for (uint32_t j = 0; j < n && rc == 0; j++) {
+        uItem *record = attach_record(gb, table, count, kind, j);
+        if (record == nullptr) return 1;
+        rc = loader(ini, j, record);
+    }
+    return rc;
+}
+
+// Loads `n` top-level items of one kind into the records from `first` on.
+int load_top_level(uint32_t first, uint32_t n, uItem **table, ItemLoader loader) {
+    for (uint32_t i = 0; i < n; i++) {
+        table[i] = &items[first + i];
+        if (loader(config_ini, i, table[i]) != 0) return 1;
+    }
+    return 0;
+}
+
+bool create_tables(void) {
     items = static_cast<uItem *>(calloc(MAX_ITEMS, sizeof(uItem)));
     timers = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
     counters = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
     texts = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
     gamebars = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    total_count = timer_count = counter_count = text_count = gamebar_count = 0;
-    if (!items || !timers || !counters || !texts || !gamebars) return 1;
+    return items && timers && counters && texts && gamebars;
+}
+
+// The loaded game bars, top-level counts included, with their records placed
+// after all top-level items.
+int load_gamebars(void) {
+    for (uint32_t g = 0; g < gamebar_count; g++) {
+        uint32_t idx = GetLastIndex();
+        if (idx >= MAX_ITEMS) {
+            LOG_ERROR_MSG("No room for gamebar_%u: a show holds at most %u items\n", g, MAX_ITEMS);
+            return 1;
+        }
+        gamebars[g] = &items[idx];
+        if (LoadGameBar(config_ini, static_cast<int>(g), gamebars[g]) != 0) return 1;
+    }
     return 0;
 }
-int LoadTimer(INIFILE *, uint32_t, uItem *) { return 1; }
-int LoadCounter(INIFILE *, uint32_t, uItem *) { return 1; }
-int LoadText(INIFILE *, uint32_t, uItem *) { return 1; }
-int LoadGameBar(INIFILE *, int, uItem *) { return 1; }
-int LoadBaseItem(INIFILE *, const char *, uItem *) { return 1; }
-int load_common(INIFILE *, const char *, uCommon *) { return 1; }
-int load_font(INIFILE *, const char *, uFont *) { return 0; }
+
+}  // namespace
+
+char *resolve_picture_name(const char *value) {
+    bool absolute = value[0] == '/' || value[0] == '\\' || (value[0] != '\0' && value[1] == ':');
+    char *path = absolute ? strdup(value) : join_folder(image_dir, value);
+    return path ? depathsep_string(path) : nullptr;
+}
+
+char *resolve_font_name(const char *value) {
+    while (*value == ' ' || *value == '\t') value++;
+    char *path = nullptr;
+    FILE *fp = fopen(value, "r");
+    if (fp != nullptr) {
+        fclose(fp);
+        path = strdup(value);
+    } else {
+        path = join_folder(font_dir, value);
+    }
+    return path ? depathsep_string(path) : nullptr;
+}
+
+uint64_t parse_stored_unsigned(const char *value) {
+    if (value == nullptr) return 0;
+    if (value[0] != '\0' && value[1] == 'x') {
+        uint64_t v = 0;
+        for (const char *p = value + 2; *p; p++) {
+            int digit;
+            if (*p >= '0' && *p <= '9') digit = *p - '0';
+            else if (*p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+            else if (*p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+            else break;
+            if (v > (UINT64_MAX >> 4)) return UINT64_MAX;
+            v = (v << 4) | static_cast<uint64_t>(digit);
+        }
+        return v;
+    }
+    return strtoull(value, nullptr, 10);
+}
+
+int64_t parse_stored_signed(const char *value) {
+    if (value == nullptr) return 0;
+    if (value[0] != '\0' && value[1] == 'x') return static_cast<int64_t>(parse_stored_unsigned(value));
+    return strtoimax(value, nullptr, 10);
+}
+
+int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
+    common->ini_group = strdup(group);
+    common->name = INI_getcopy(passed_ini_in, group, "name");
+    common->window_title = INI_get_string(passed_ini_in, group, "window_title", group);
+    common->bg_colour = INI_get_unumber(passed_ini_in, group, "bg_colour", 0, 0xFFFFFF, 0);
+    common->background_image = INI_getcopy(passed_ini_in, group, "image");
+    common->print_col = INI_get_unumber(passed_ini_in, group, "text_offset_col", 0, 8192, 0);
+    common->print_row = INI_get_unumber(passed_ini_in, group, "text_offset_row", 0, 8192, 0);
+    if (common->name == nullptr) {
+        LOG_INFO_MSG("Component %s has no name!\n", group);
+        return 1;
+    }
+    for (uint32_t i = 0; items != nullptr && i < total_count && i < MAX_ITEMS; i++) {
+        const uCommon *other = &items[i].common;
+        if (other == common || other->name == nullptr) continue;
+        if (strcasecmp(other->name, common->name) == 0) {
+            LOG_INFO_MSG("Duplicate name : %s\n", common->name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int load_font(INIFILE *passed_ini_in, const char *group, uFont *font) {
+    const char *value = INI_get(passed_ini_in, group, "font");
+    if (value != nullptr) font->font_name = resolve_font_name(value);
+    font->font_size = static_cast<int>(INI_get_unumber(passed_ini_in, group, "size", 8, 256, 12));
+    font->colour = INI_get_unumber(passed_ini_in, group, "colour", 0, 0xFFFFFF, 0xFFFFFF);
+    return 0;
+}
+
+int LoadBaseItem(INIFILE *passed_ini_in, const char *group, uItem *item) {
+    if (load_common(passed_ini_in, group, &item->common) != 0) return 1;
+    return load_font(passed_ini_in, group, &item->font);
+}
+
+int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
+    item->item_type = eType_Timer;
+    std::string group = item_section(item, "timer", idx);
+    LOG_INFO_MSG("load %s\n", group.c_str());
+    if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
+    item->t.timer.dont_display_days = INI_get_bool(passed_ini_in, group.c_str(), "no_days", false);
+    item->t.timer.ticks = 0;
+    item->t.timer.ticks = parse_stored_unsigned(INI_get(passed_ini_in, group.c_str(), "current_time"));
+    if (item->font.font_name == nullptr) {
+        LOG_ERROR_MSG("Missing font file\n");
+        return 1;
+    }
+    LOG_INFO_MSG("\tLoading (%s)\n", item->common.name);
+    return load_graphics(item, TIMER_TEMPLATE, DIGIT_DICT);
+}
+
+int LoadCounter(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
+    item->item_type = eType_Counter;
+    std::string group = item_section(item, "counter", idx);
+    LOG_INFO_MSG("load %s\n", group.c_str());
+    if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
+    item->t.counter.lead_zeroes = INI_get_bool(passed_ini_in, group.c_str(), "lead_zeroes", false);
+    item->t.counter.counter = 0;
+    item->t.counter.counter = parse_stored_signed(INI_get(passed_ini_in, group.c_str(), "current_counter"));
+    LOG_INFO_MSG("\tLoading (%s)\n", item->common.name);
+    return load_graphics(item, COUNTER_TEMPLATE, DIGIT_DICT);
+}
+
+int LoadText(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
+    item->item_type = eType_Text;
+    std::string group = item_section(item, "text", idx);
+    LOG_INFO_MSG("load %s\n", group.c_str());
+    if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
+    item->t.text.text = INI_get_string(passed_ini_in, group.c_str(), "text", "");
+    if (item->t.text.text == nullptr) return 1;
+    LOG_INFO_MSG("\tLoading %s\n", item->common.name);
+    // The padded caption both sizes the window and is the atlas dictionary.
+    std::string padded = std::string(" ") + item->t.text.text + " ";
+    if (load_graphics(item, padded.c_str(), padded.c_str()) != 0) return 1;
+    return load_caption(item);
+}
+
+int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item) {
+    item->item_type = eType_GameBar;
+    item->t.game_bar.game_bar_id = static_cast<uint32_t>(idx) + 1;
+    char group[32];
+    snprintf(group, sizeof(group), "gamebar_%u", static_cast<uint32_t>(idx));
+    item->t.game_bar.attached_items = static_cast<uItem **>(calloc(MAX_ATTACHED_ITEMS, sizeof(uItem *)));
+    item->t.game_bar.child_count = 0;
+    if (item->t.game_bar.attached_items == nullptr) return 1;
+    item->common.window_title = INI_get_string(passed_ini_in, group, "name", group);
+    item->t.game_bar.filename = INI_getcopy(passed_ini_in, group, "background");
+    if (item->t.game_bar.filename == nullptr) {
+        LOG_INFO_MSG("Gamebar background has no image\n");
+        return 1;
+    }
+    char *path = resolve_picture_name(item->t.game_bar.filename);
+    if (path == nullptr) return 1;
+    LOG_INFO_MSG("Loading %s\n", path);
+    SDL_Surface *picture = IMG_Load(path);
+    free(path);
+    if (picture == nullptr) {
+        LOG_INFO_MSG("Failed to load gamebar background '%s'\n", item->t.game_bar.filename);
+        return 1;
+    }
+    int rc = create_item_window(item->common.window_title, picture->w, picture->h, &item->window);
+    if (rc == 0) {
+        item->t.game_bar.bar = SDL_CreateTextureFromSurface(item->window.renderer, picture);
+        if (item->t.game_bar.bar == nullptr) {
+            LOG_ERROR_MSG("Cannot make the picture texture of %s from '%s': %s\n", group,
+                          item->t.game_bar.filename, SDL_GetError());
+            rc = 1;
+        }
+    }
+    SDL_FreeSurface(picture);
+    if (rc != 0) return 1;
+
+    uint32_t n_counters = INI_get_unumber(passed_ini_in, group, "counter_count", 0, MAX_COUNT, 0);
+    uint32_t n_timers = INI_get_unumber(passed_ini_in, group, "timer_count", 0, MAX_COUNT, 0);
+    uint32_t n_texts = INI_get_unumber(passed_ini_in, group, "text_counter", 0, MAX_COUNT, 0);
+    uint32_t attached = n_counters + n_timers + n_texts;
+    if (attached > static_cast<uint32_t>(MAX_ATTACHED_ITEMS)) {
+        LOG_ERROR_MSG("Gamebar %s has %u attached items; at most %d fit\n", group, attached, MAX_ATTACHED_ITEMS);
+        return 1;
+    }
+    rc = load_attached(passed_ini_in, item, n_counters, counters, &counter_count, "counter", LoadCounter);
+    if (rc == 0) rc = load_attached(passed_ini_in, item, n_timers, timers, &timer_count, "timer", LoadTimer);
+    if (rc == 0) rc = load_attached(passed_ini_in, item, n_texts, texts, &text_count, "text", LoadText);
+    SDL_RenderCopy(item->window.renderer, item->t.game_bar.bar, nullptr, nullptr);
+    return rc;
+}
+
+int LoadGameConfig(void) {
+    config_ini = INI_load(game_file);
+    if (config_ini == nullptr) return 1;
+    const char *description = INI_get(config_ini, HEADER_GROUP, "description");
+    if (description != nullptr) LOG_INFO_MSG("Loading : %s\n", description);
+    timer_count = INI_get_unumber(config_ini, HEADER_GROUP, "timer_count", 0, MAX_COUNT, 0);
+    counter_count = INI_get_unumber(config_ini, HEADER_GROUP, "counter_count", 0, MAX_COUNT, 0);
+    gamebar_count = INI_get_unumber(config_ini, HEADER_GROUP, "gamebar_count", 0, MAX_COUNT, 0);
+    text_count = INI_get_unumber(config_ini, HEADER_GROUP, "text_count", 0, MAX_COUNT, 0);
+    total_count = timer_count + counter_count + gamebar_count + text_count;
+    if (!create_tables()) {
+        LOG_INFO_MSG("Error loading game configs\n");
+        return 1;
+    }
+    int rc = load_top_level(0, timer_count, timers, LoadTimer);
+    if (rc == 0) rc = load_top_level(timer_count, counter_count, counters, LoadCounter);
+    if (rc == 0) rc = load_top_level(timer_count + counter_count, text_count, texts, LoadText);
+    if (rc == 0) rc = load_gamebars();
+    if (rc != 0) {
+        LOG_INFO_MSG("Error loading game configs\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,6 +1,23 @@
 // Loading the game configuration file into the item tables.
+//
+// LoadGameConfig reads `game_file` into `config_ini` and fills `items` and
+// the kind tables: top-level timers, counters and texts first (in that order,
+// each in configuration order), then every game bar followed directly by its
+// attached counters, timers and texts. Each item gets its window, background
+// texture and glyph atlas on the way (server/graphics.h). The first failure
+// ends the load with "Error loading game configs\n"; what was loaded so far
+// stays in the tables for shutdown_counters_and_timers to release.
+//
+// Limits: 16 attached items per game bar, 256 records, 256 entries per kind
+// table; a configuration that needs more is refused, naming the game bar or
+// the count.
+//
+// Ownership: every string stored in an item is a heap string (malloc/strdup)
+// owned by that item and freed with free() at shutdown.
 #ifndef TICKBOARD_SERVER_INI_STUFF_H
 #define TICKBOARD_SERVER_INI_STUFF_H
+
+#include <cstdint>
 
 #include "server/main.h"
 
@@ -13,5 +30,21 @@ int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item);
 int LoadBaseItem(INIFILE *passed_ini_in, const char *group, uItem *item);
 int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common);
 int load_font(INIFILE *passed_ini_in, const char *group, uFont *font);
+
+// Name resolution; both return a new heap string (caller frees), null only
+// when memory runs out.
+// Picture: "/x", "\x" and "C:x" unchanged, anything else inside `image_dir`.
+char *resolve_picture_name(const char *value);
+// Font: leading blanks skipped; a file that opens as named is used as it is,
+// otherwise the name is looked up inside `font_dir`.
+char *resolve_font_name(const char *value);
+
+// Stored 64-bit values ("current_time", "current_counter"): a lower-case "x"
+// as second character means hexadecimal after the first two characters,
+// saturating at the largest 64-bit value; otherwise decimal. The counter form
+// takes the hexadecimal pattern as two's complement and saturates decimals
+// at the ends of the signed range.
+uint64_t parse_stored_unsigned(const char *value);
+int64_t parse_stored_signed(const char *value);
 
 #endif

@@ -1,8 +1,146 @@
-// Placeholder until item drawing lands: draws nothing.
+// Per-frame drawing of game bars, texts, timers and counters.
 #include "server/render.h"
 
-void RenderDigit(SDL_Renderer *, uint8_t, uFont *, SDL_Rect *, SDL_Rect *) {}
-void DrawGameBar(uItem *) {}
-int text_function(void *) { return 0; }
-int timer_function(void *) { return 0; }
-int counter_function(void *) { return 0; }
+#include <algorithm>
+
+#include "server/items.h"
+
+namespace {
+
+// Sets the renderer's draw colour to 0xRRGGBB, opaque.
+void set_draw_colour(SDL_Renderer *renderer, uint32_t rgb) {
+    SDL_SetRenderDrawColor(renderer, static_cast<Uint8>((rgb >> 16) & 0xFF), static_cast<Uint8>((rgb >> 8) & 0xFF),
+                           static_cast<Uint8>(rgb & 0xFF), 255);
+}
+
+// Draws one glyph and moves the destination on by its width.
+void draw_char(SDL_Renderer *renderer, uint8_t c, uFont *font, SDL_Rect *sr, SDL_Rect *dr) {
+    RenderDigit(renderer, c, font, sr, dr);
+    dr->x += sr->w;
+}
+
+// The character of a digit value, modulo 256 like any byte.
+uint8_t digit_char(uint64_t value) { return static_cast<uint8_t>('0' + value); }
+
+// The renderer an item draws with; null when it has no window to draw into.
+SDL_Renderer *target_renderer(uItem *item) {
+    uWindow *window = GetWindow(item);
+    return window ? window->renderer : nullptr;
+}
+
+}  // namespace
+
+void RenderDigit(SDL_Renderer *renderer, uint8_t c, uFont *font, SDL_Rect *sr, SDL_Rect *dr) {
+    sr->x = font->dict_offset[c];
+    sr->y = 0;
+    sr->w = font->dict_width[c];
+    sr->h = font->dict_height;
+    dr->w = sr->w;
+    dr->h = sr->h;
+    if (sr->w == 0 || font->font == nullptr) return;
+    SDL_RenderCopy(renderer, font->font, sr, dr);
+}
+
+void DrawGameBar(uItem *gb) {
+    SDL_Renderer *renderer = gb->window.renderer;
+    if (renderer == nullptr) return;
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, gb->t.game_bar.bar, nullptr, nullptr);
+    for (int i = 0; i < gb->t.game_bar.child_count; i++) {
+        const uItem *child = gb->t.game_bar.attached_items[i];
+        // An empty caption has no texture and so nothing to draw.
+        if (child == nullptr || child->item_type != eType_Text || child->t.text.texture == nullptr) continue;
+        int w = 0;
+        int h = 0;
+        SDL_QueryTexture(child->t.text.texture, nullptr, nullptr, &w, &h);
+        SDL_Rect dst;
+        dst.x = static_cast<int>(child->common.print_col);
+        dst.y = static_cast<int>(child->common.print_row);
+        dst.w = std::min(w, static_cast<int>(gb->window.width));
+        dst.h = std::min(h, static_cast<int>(gb->window.height));
+        SDL_RenderCopy(renderer, child->t.text.texture, nullptr, &dst);
+    }
+}
+
+int text_function(void *data) {
+    uItem *item = static_cast<uItem *>(data);
+    if (item->parent != nullptr) return 0;
+    SDL_Renderer *renderer = item->window.renderer;
+    if (renderer == nullptr) return 0;
+    set_draw_colour(renderer, item->common.bg_colour);
+    SDL_RenderClear(renderer);
+    if (item->t.text.texture != nullptr) SDL_RenderCopy(renderer, item->t.text.texture, nullptr, nullptr);
+    return 0;
+}
+
+int timer_function(void *data) {
+    uItem *item = static_cast<uItem *>(data);
+    uTimerData *timer = &item->t.timer;
+    if (timer->status == eSTATUS_RUNNING) {
+        uint64_t now = SDL_GetTicks64();
+        timer->ticks = timer->ticks + now - timer->start_ticks;
+        timer->start_ticks = now;
+    }
+    uint64_t s = timer->ticks / 1000;
+    uint64_t seconds = s % 60;
+    uint64_t m = s / 60;
+    uint64_t minutes = m % 60;
+    uint64_t h = m / 60;
+    uint64_t hours = h % 24;
+    uint64_t days = h / 24;
+
+    SDL_Renderer *renderer = target_renderer(item);
+    if (renderer == nullptr) return 0;
+    set_draw_colour(renderer, item->common.bg_colour);
+    if (item->parent == nullptr) SDL_RenderClear(renderer);
+
+    uFont *font = &item->font;
+    SDL_Rect sr = {0, 0, 0, 0};
+    SDL_Rect dr = {static_cast<int>(item->common.print_col), static_cast<int>(item->common.print_row), 0, 0};
+    bool show_days = !timer->dont_display_days;
+    if (show_days) {
+        draw_char(renderer, digit_char(days / 10), font, &sr, &dr);
+        draw_char(renderer, digit_char(days % 10), font, &sr, &dr);
+        draw_char(renderer, ' ', font, &sr, &dr);
+    } else {
+        hours += days * 24;
+    }
+    uint8_t tens = digit_char(hours / 10);
+    if (tens > '0' || (tens == '0' && show_days)) draw_char(renderer, tens, font, &sr, &dr);
+    draw_char(renderer, digit_char(hours % 10), font, &sr, &dr);
+    draw_char(renderer, ':', font, &sr, &dr);
+    draw_char(renderer, digit_char(minutes / 10), font, &sr, &dr);
+    draw_char(renderer, digit_char(minutes % 10), font, &sr, &dr);
+    draw_char(renderer, ':', font, &sr, &dr);
+    draw_char(renderer, digit_char(seconds / 10), font, &sr, &dr);
+    draw_char(renderer, digit_char(seconds % 10), font, &sr, &dr);
+    return 0;
+}
+
+int counter_function(void *data) {
+    uItem *item = static_cast<uItem *>(data);
+    SDL_Renderer *renderer = target_renderer(item);
+    if (renderer == nullptr) return 0;
+    set_draw_colour(renderer, item->common.bg_colour);
+    if (item->parent == nullptr) SDL_RenderClear(renderer);
+    if (item->common.background != nullptr) SDL_RenderCopy(renderer, item->common.background, nullptr, nullptr);
+
+    uFont *font = &item->font;
+    SDL_Rect sr = {0, 0, 0, 0};
+    SDL_Rect dr = {static_cast<int>(item->common.print_col), static_cast<int>(item->common.print_row), 0, 0};
+    int64_t value = item->t.counter.counter;
+    // The magnitude as unsigned, so the smallest 64-bit value negates safely.
+    uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    draw_char(renderer, value < 0 ? '-' : ' ', font, &sr, &dr);
+
+    uint64_t thousands = (v / 1000) % 10;
+    uint64_t hundreds = (v / 100) % 10;
+    uint64_t tens = (v / 10) % 10;
+    uint64_t units = v % 10;
+    bool all = item->t.counter.lead_zeroes;
+    if (all || thousands != 0) draw_char(renderer, digit_char(thousands), font, &sr, &dr);
+    if (all || thousands != 0 || hundreds != 0) draw_char(renderer, digit_char(hundreds), font, &sr, &dr);
+    if (all || thousands != 0 || hundreds != 0 || tens != 0) draw_char(renderer, digit_char(tens), font, &sr, &dr);
+    draw_char(renderer, digit_char(units), font, &sr, &dr);
+    return 0;
+}

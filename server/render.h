@@ -1,11 +1,31 @@
 // Drawing items into their windows, once per frame.
+//
+// Frame order (the frame loop calls these): DrawGameBar for every game bar,
+// text_function for every text (attached texts are drawn by their game bar),
+// timer_function for every timer, counter_function for every counter; then
+// every window with a renderer of its own is presented. Each item draws with
+// the renderer GetWindow returns for it; an item without one draws nothing.
+//
+// Counters and timers are copied glyph by glyph out of their atlas, at the
+// glyph's own size, from (print_col, print_row) to the right:
+//  - counter: a sign cell ("-" or " ") and the last four digits of the
+//    magnitude, leading zeros left out unless `lead_zeroes` is set;
+//  - timer: "DD HH:MM:SS", or with `dont_display_days` "H:MM:SS" / "HH:MM:SS"
+//    with the days folded into the hours. A running timer's `ticks` is
+//    brought up to date first.
+// A text's caption is stretched over its whole window; inside a game bar it
+// is drawn at its offsets at its own size, squeezed to the bar's window.
 #ifndef TICKBOARD_SERVER_RENDER_H
 #define TICKBOARD_SERVER_RENDER_H
 
 #include "server/main.h"
 
+// Copies the glyph of c from the atlas to dr (sets sr and dr's size); a
+// character outside the dictionary has width 0 and draws nothing. The caller
+// moves dr->x on by sr->w.
 void RenderDigit(SDL_Renderer *renderer, uint8_t c, uFont *font, SDL_Rect *sr, SDL_Rect *dr);
 void DrawGameBar(uItem *gb);
+// `data` is the item record; the result is always 0.
 int text_function(void *data);
 int timer_function(void *data);
 int counter_function(void *data);
