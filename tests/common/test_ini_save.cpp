@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/ini.h"
+#include "tests/common/ini_test_util.h"
+
+namespace {
+
+class IniSave : public TempDirTest {
+protected:
+    // A document whose saved text is far longer than limit bytes.
+    static INIFILE *big_document()
+    {
+        INIFILE *f = INI_EmptyINF();
+        for (int i = 0; i < 200; i++)
+            INI_UpdateItem(f, "game", ("key" + std::to_string(i)).c_str(), "some value");
+        return f;
+    }
+    // INI_save in a child whose file size limit is limit bytes (SIGXFSZ
+    // ignored, so writes fail with EFBIG); the child's result, or -1.
+    static int save_with_size_limit(const std::string &p, INIFILE *f, rlim_t limit)
+    {
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl = {limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
+                _exit(99);
+            _exit(INI_save(p.c_str(), f));
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+};
+
+TEST_F(IniSave, FailedWriteKeepsOldFile)
+{
+    const std::string old_text = "# keep me\n[game]\nscore = 12\n\n";
+    std::string p = path("game.ini");
+    write_file(p, old_text);
+    INIFILE *f = big_document();
+    EXPECT_EQ(save_with_size_limit(p, f, 100), 1);
+    EXPECT_EQ(read_file(p), old_text);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"game.ini"})) << "temporary file left behind";
+    // A limit the document fits in lets the same save through.
+    EXPECT_EQ(save_with_size_limit(p, f, 1 << 20), 0);
+    INIFILE *back = INI_load(p.c_str());
+    EXPECT_STREQ(INI_get(back, "game", "key199"), "some value");
+    EXPECT_EQ(INI_get(back, "game", "score"), nullptr);
+    INI_unload(back);
+    INI_unload(f);
+}
+
+TEST_F(IniSave, FailedWriteCreatesNothing)
+{
+    std::string p = path("new.ini");
+    INIFILE *f = big_document();
+    EXPECT_EQ(save_with_size_limit(p, f, 100), 1);
+    EXPECT_TRUE(entries().empty());
+    INI_unload(f);
+}
+
+TEST_F(IniSave, UnwritableTargetReportsFailure)
+{
+    INIFILE *f = INI_EmptyINF();
+    INI_UpdateItem(f, "g", "k", "v");
+    EXPECT_EQ(INI_save(path("missing-folder/x.ini").c_str(), f), 1);
+    EXPECT_EQ(INI_save(dir.c_str(), f), 1);  // a folder cannot be replaced by a file
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(INI_save(nullptr, f), 1);
+    EXPECT_EQ(INI_save(path("x.ini").c_str(), nullptr), 1);
+    EXPECT_TRUE(entries().empty());
+    INI_unload(f);
+}
+
+TEST_F(IniSave, PermissionBitsKept)
+{
+    std::string p = path("game.ini");
+    write_file(p, "[g]\na = 1\n");
+    ASSERT_EQ(chmod(p.c_str(), 0640), 0);
+    INIFILE *f = INI_load(p.c_str());
+    INI_UpdateItem(f, "g", "a", "2");
+    ASSERT_EQ(INI_save(p.c_str(), f), 0);
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_file(p), "[g]\na = 2\n\n");
+
+    // A new file gets what a plain create would give.
+    mode_t old_mask = umask(027);
+    std::string fresh = path("fresh.ini");
+    EXPECT_EQ(INI_save(fresh.c_str(), f), 0);
+    umask(old_mask);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    INI_unload(f);
+}
+
+TEST_F(IniSave, SymbolicLinkStaysALink)
+{
+    std::string real = path("real.ini");
+    std::string link = path("link.ini");
+    write_file(real, "[g]\na = 1\n");
+    ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
+    INIFILE *f = INI_load(link.c_str());
+    INI_UpdateItem(f, "g", "a", "3");
+    ASSERT_EQ(INI_save(link.c_str(), f), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(real), "[g]\na = 3\n\n");
+    INI_unload(f);
+}
+
+}  // namespace
