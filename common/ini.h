@@ -1,7 +1,8 @@
 // INI document: read INI text into memory, look values up, change them and
 // write the document back with its comment lines in place.
 //
-// Reading, line by line (CR, LF or CR LF end a line; NUL ends a line's text):
+// Reading, line by line (CR, LF or CR LF end a line; NUL ends a line's text;
+// lines of any length are read whole):
 //  - blank lines are skipped and not kept;
 //  - a line whose first non-blank character is "#" is a comment; comments are
 //    attached to the next group header or item and written back before it;

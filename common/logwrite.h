@@ -1,7 +1,8 @@
 // Log writer: one per process. A message is written only when every level
 // bit it carries is enabled in the mask; it is prefixed with its source place
 // when one is given and written to standard error at once (LOG_STDERR).
-// Message texts bring their own "\n".
+// Message texts bring their own "\n". Messages of any length are written
+// whole: the buffers grow when one does not fit.
 #ifndef TICKBOARD_LOGWRITE_H
 #define TICKBOARD_LOGWRITE_H
 
