@@ -1,0 +1,243 @@
+"""tickboard_server as a whole: command line, settings file, UDP port, hello
+reply, saving the game file and ending the process."""
+import os
+import signal
+import socket
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import tbharness as tb  # noqa: E402
+
+HELP_ROWS = [
+    ("-f PATH", "Font directory"),
+    ("-i PATH", "Image directory"),
+    ("-p NUMBER", "Port to start server on"),
+    ("-g FILENAME", "Game config to load (*REQUIRED*)"),
+    ("--help", "This help"),
+    ("-?", "This help"),
+]
+HELP = ("\ntickboard_server [OPTIONS]\n\nWhere options are;\n\n"
+        + "".join("%-13s %s\n" % row for row in HELP_ROWS)
+        + "\ntickboard_server is a client/server app for doing timers and counters\n"
+        "for OBS.\n\n")
+
+BAD_ARG = "%s requires an valid argument (or its already set)\n"
+MISSING = "Missing game config file\n"
+
+# A counter and a timer with fonts (so they have windows), written the way
+# people write by hand: the server's save normalises the layout.
+GAME = """# demo scoreboard
+[tickboard_game]
+description=server test
+counter_count=1
+timer_count=1
+
+# the score
+[counter_0]
+name=score
+font=DejaVuSans.ttf
+current_counter=0x5
+
+[timer_0]
+name=clock
+font=DejaVuSans.ttf
+"""
+
+REPLY = b"TICKBOARD:0.1\n\x00"
+
+
+def env_without_systemroot(home):
+    env = home.env()
+    env.pop("SYSTEMROOT", None)
+    return env
+
+
+def read(path):
+    with open(path, newline="") as f:
+        return f.read()
+
+
+def group(text, name):
+    """The lines of one group of a saved INI text, header included."""
+    start = text.index("[%s]\n" % name)
+    end = text.find("\n[", start)
+    return text[start:] if end < 0 else text[start:end]
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_help_prints_the_option_table_and_creates_settings(self):
+        for args in (["--help"], ["-?"], ["-g", "demo.ini", "-?"]):
+            with self.subTest(args=args), tb.TempHome() as home:
+                status, out, err = tb.run_server_once(home, args, env=env_without_systemroot(home))
+                self.assertEqual(status, 255)
+                self.assertEqual(out, HELP)
+                self.assertIn("tickboard server v0.01 - SilentMarten\n\n", err)
+                self.assertNotIn("Listening", err)
+                self.assertEqual(read(home.settings_path()), "[tickboard_server]\nport = 32500\n\n")
+
+    def test_refused_command_lines(self):
+        cases = [
+            ([], MISSING),
+            (["-f", "fonts"], "Required parameter -g missing\n" + MISSING),
+            (["-g"], "-g requires an argument\n" + MISSING),
+            (["-p", "0x7EF4", "-g", "demo.ini"], BAD_ARG % "-p" + MISSING),
+            (["-g", "demo.ini", "-p", "32,500"], BAD_ARG % "-p"),
+            (["-g", "demo.ini", "-p", "007"], BAD_ARG % "-p"),
+            # Above 65535 is refused, not cut to the low 16 bits.
+            (["-g", "demo.ini", "-p", "98304"], BAD_ARG % "-p"),
+            (["-g", "demo.ini", "extra"], ""),
+            (["--Debug", "-g", "demo.ini", "x"], ""),
+        ]
+        for args, before_help in cases:
+            with self.subTest(args=args), tb.TempHome() as home:
+                home.write("demo.ini", GAME)
+                status, out, err = tb.run_server_once(home, args)
+                self.assertEqual(status, 255)
+                self.assertEqual(out, before_help + HELP)
+                self.assertNotIn("Listening", err)
+
+    def test_unreadable_game_file_ends_quietly(self):
+        with tb.TempHome() as home:
+            status, out, err = tb.run_server_once(
+                home, ["-g", "missing.ini", "-p", str(tb.free_udp_port())])
+            self.assertEqual(status, 0)
+            self.assertEqual(out, "")
+            self.assertNotIn("Listening", err)
+
+
+class RunningServerTest(unittest.TestCase):
+    def start(self, home, args, env=None):
+        server = tb.Server(home, args, env=env)
+        self.addCleanup(server.stop)
+        server.wait_listening()
+        return server
+
+    def shutdown(self, server, port):
+        tb.send_udp(port, "shutdown")
+        self.assertEqual(server.wait_exit(), 0)
+
+    def test_first_start_writes_settings_and_defaults_folders(self):
+        for game, folder in (("demo.ini", "./"), ("games/demo.ini", "games")):
+            with self.subTest(game=game), tb.TempHome() as home:
+                home.write(game, "[tickboard_game]\ndescription = empty\n")
+                port = tb.free_udp_port()
+                server = self.start(home, ["-g", game, "-p", str(port)], env=env_without_systemroot(home))
+                self.assertEqual(read(home.settings_path()), "[tickboard_server]\nport = 32500\n\n")
+                err = server.stderr()
+                self.assertIn("Font Path : %s\n" % folder, err)
+                self.assertIn("Image Path : %s\n" % folder, err)
+                self.assertRegex(err, r"Listening for UDP on \(\S+\) \d+\.\d+\.\d+\.\d+:%d\n" % port)
+                self.assertEqual(tb.exchange(port, "hello"), REPLY)
+                self.shutdown(server, port)
+
+    def test_settings_port_and_command_line_port(self):
+        with tb.TempHome() as home:
+            home.write("demo.ini", GAME)
+            settings_port = tb.free_udp_port()
+            os.makedirs(os.path.dirname(home.settings_path()))
+            with open(home.settings_path(), "w") as f:
+                f.write("[tickboard_server]\nport = %d\nfontdir = %s\n" % (settings_port, tb.FONT_DIR))
+
+            server = self.start(home, ["-g", "demo.ini"])
+            server.wait_for(r":%d\n" % settings_port)
+            self.assertEqual(tb.exchange(settings_port, "hello"), REPLY)
+            self.shutdown(server, settings_port)
+
+            cli_port = tb.free_udp_port()
+            server = self.start(home, ["-g", "demo.ini", "-p", str(cli_port)])
+            server.wait_for(r":%d\n" % cli_port)
+            self.assertEqual(tb.exchange(cli_port, "hello"), REPLY)
+            self.assertIsNone(tb.exchange(settings_port, "hello", timeout=1.0))
+            self.shutdown(server, cli_port)
+
+    def test_taken_port_gives_both_errors_and_status_1(self):
+        with tb.TempHome() as home, socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as blocker:
+            home.write("demo.ini", GAME)
+            blocker.bind(("127.0.0.1", 0))
+            port = blocker.getsockname()[1]
+            server = tb.Server(home, ["-g", "demo.ini", "-f", tb.FONT_DIR, "-p", str(port)])
+            self.addCleanup(server.stop)
+            self.assertEqual(server.wait_exit(30), 1)
+            m = server.wait_for(r"net\.cpp:bind_server_port\(\d+\) : SDLNet_UDP_Open: (.*)\n")
+            self.assertEqual(server.stdout(), "Port Error: %s\n" % m.group(1))
+            self.assertNotIn("Listening", server.stderr())
+
+    def test_hello_replies(self):
+        with tb.TempHome() as home:
+            home.write("demo.ini", GAME)
+            port = tb.free_udp_port()
+            server = self.start(home, ["-g", "demo.ini", "-f", tb.FONT_DIR, "-p", str(port)])
+            for payload in (tb.hello_datagram(), "hello", "hello\r\n"):
+                with self.subTest(payload=payload):
+                    self.assertEqual(tb.exchange(port, payload), REPLY)
+            for payload in ("hello|x", "hello|", "Hello", "counter_inc|score"):
+                with self.subTest(payload=payload):
+                    self.assertIsNone(tb.exchange(port, payload, timeout=1.0))
+            self.shutdown(server, port)
+
+    def test_flush_and_shutdown_save_the_game_file(self):
+        with tb.TempHome() as home:
+            game = home.write("demo.ini", GAME)
+            port = tb.free_udp_port()
+            server = self.start(home, ["-g", "demo.ini", "-f", tb.FONT_DIR, "-p", str(port)])
+            tb.send_udp(port, "counter_inc|score")
+            tb.send_udp(port, "counter_inc|score")
+            tb.sync(port)
+            self.assertEqual(read(game), GAME)  # counters alone save nothing
+            tb.send_udp(port, "flush")
+            tb.sync(port)
+            text = read(game)
+            self.assertTrue(text.startswith("# demo scoreboard\n[tickboard_game]\n"), text)
+            self.assertIn("# the score\n[counter_0]\n", text)
+            self.assertIn("current_counter = 0x7\n", group(text, "counter_0"))
+            self.assertIn("current_time = 0x0\n", group(text, "timer_0"))
+            self.assertIn("description = server test\n", text)
+
+            tb.send_udp(port, "counter_set|score|" + str(2 ** 64 - 1))
+            self.shutdown(server, port)
+            text = read(game)
+            self.assertIn("current_counter = 0xFFFFFFFFFFFFFFFF\n", group(text, "counter_0"))
+            self.assertIn("# the score\n[counter_0]\n", text)
+
+    def test_sigterm_ends_with_status_0_and_saves_nothing(self):
+        with tb.TempHome() as home:
+            game = home.write("demo.ini", GAME)
+            port = tb.free_udp_port()
+            server = self.start(home, ["-g", "demo.ini", "-f", tb.FONT_DIR, "-p", str(port)])
+            tb.send_udp(port, "counter_inc|score")
+            tb.send_udp(port, "timer_start|clock")
+            tb.sync(port)
+            server.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(server.wait_exit(), 0)
+            self.assertEqual(read(game), GAME)
+
+    def test_debug_shows_the_command_trace(self):
+        for debug in (True, False):
+            with self.subTest(debug=debug), tb.TempHome() as home:
+                home.write("demo.ini", GAME)
+                port = tb.free_udp_port()
+                args = ["-g", "demo.ini", "-x", "-f", tb.FONT_DIR, "-p", str(port)]
+                if debug:
+                    args.insert(0, "--debug")
+                server = self.start(home, args)
+                tb.send_udp(port, "counter_set|score|25")
+                tb.send_udp(port, "nonsense")
+                tb.sync(port)  # a hello is answered, never traced
+                self.shutdown(server, port)
+                err = server.stderr()
+                trace = [
+                    r"commands\.cpp:process_command\(\d+\) : cmd=10, idx=0 val1=25 val2=-1\n",
+                    r"commands\.cpp:process_command\(\d+\) : cmd=4294967295, idx=-1 val1=-1 val2=-1\n",
+                    r"commands\.cpp:process_command\(\d+\) : cmd=3, idx=-1 val1=-1 val2=-1\n",
+                ]
+                for line in trace:
+                    if debug:
+                        self.assertRegex(err, line)
+                    else:
+                        self.assertNotRegex(err, line)
+                self.assertNotIn("cmd=1," if debug else "cmd=", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
