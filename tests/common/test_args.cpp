@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/args.h"
+#include "tests/common/printable.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ struct ClassCase {
     const char *arg;
     bool is_switch, is_bool, is_string, is_num, is_id;
 };
+
+void PrintTo(const ClassCase &c, std::ostream *os)
+{
+    *os << printable(c.word);
+}
 
 class ArgsClassify : public ::testing::TestWithParam<ClassCase> {};
 
@@ -122,6 +128,11 @@ struct ProcessCase {
     const char *output;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const ProcessCase &c, std::ostream *os)
+{
+    *os << printable(c.words) << (c.accept ? "" : "_refused");
+}
 
 class ArgsProcess : public ::testing::TestWithParam<ProcessCase> {};
 

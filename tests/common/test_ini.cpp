@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ini.h"
+#include "tests/common/printable.h"
 #include "tests/common/ini_test_util.h"
 
 namespace {
@@ -25,6 +26,11 @@ struct LineEndCase {
     const char *name;
     std::string text;
 };
+
+void PrintTo(const LineEndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class IniLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 
@@ -53,6 +59,11 @@ struct ValueCase {
     const char *name;  // looked up
     const char *value;  // expected, or "<absent>"
 };
+
+void PrintTo(const ValueCase &c, std::ostream *os)
+{
+    *os << printable(c.line);
+}
 
 class IniValues : public ::testing::TestWithParam<ValueCase> {};
 
@@ -168,6 +179,11 @@ struct NumberCase {
     uint32_t unumber;  // over the full unsigned range
     int32_t number;    // over the full signed range
 };
+
+void PrintTo(const NumberCase &c, std::ostream *os)
+{
+    *os << printable(c.value);
+}
 
 class IniNumbers : public ::testing::TestWithParam<NumberCase> {};
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/x_string.h"
+#include "tests/common/printable.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ struct TrimCase {
     const char *in;
     const char *left, *right, *both;
 };
+
+void PrintTo(const TrimCase &c, std::ostream *os)
+{
+    *os << printable(c.in);
+}
 
 class XStringTrim : public ::testing::TestWithParam<TrimCase> {};
 
