@@ -1,0 +1,49 @@
+// Fuzz target: arbitrary command lines through ArgsToDList and ProcessArgs
+// with the client's option table (its handlers from client/args.cpp).
+#include <cstdio>
+#include <cstring>
+
+#include "client/args.h"
+#include "common/args.h"
+#include "common/dlist.h"
+#include "common/x_string.h"
+#include "tests/fuzz/args_words.h"
+
+namespace {
+
+// The same rows as the client's own table.
+uSwitch switches[] = {
+    {"-p", true, false, "NUMBER", "Port to start talk to server on (default: 32500)", arg_SetPort},
+    {"-s", true, false, "STRING", "Server to send comands to (default: localhost)", arg_SetServer},
+    {"-c", true, true, "COMMAND", "Command string, see below", arg_SetCommand},
+    {"--help", false, false, nullptr, "This help", arg_SetHelpBool},
+    {"-?", false, false, nullptr, "This help", arg_SetHelpBool},
+    {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
+};
+
+void reset() {
+    server_name = String_Destroy(server_name);
+    server_command = String_Destroy(server_command);
+    show_help = false;
+    SetServerPort(32500);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FuzzWords w(data, size);
+    DList *lst = ArgsToDList(w.argc(), w.argv.data());
+    if (lst == nullptr) return 0;
+    bool ok = ProcessArgs(nullptr, lst, switches);
+    FreeDList(lst);
+    // "-c" is required and its text is kept at most one datagram long.
+    if (ok && !show_help && server_command == nullptr) abort();
+    if (server_command != nullptr && String_get_length(server_command) > 128) abort();
+    reset();
+    return 0;
+}
