@@ -4,8 +4,10 @@ wrote), the values saved into the game file, a shutdown, and a second start
 that resumes from the saved values."""
 import os
 import shutil
+import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -146,6 +148,123 @@ class RoundTripTest(unittest.TestCase):
         sender(home, port, "shutdown")
         self.assertEqual(server.wait_exit(), 0)
         self.assertEqual(counter(read_values(game), "counter_0"), 0)
+
+
+class VirtualScreen:
+    """An Xvfb server of the test's own; Xvfb picks the display number."""
+
+    def __enter__(self):
+        self.numfile = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(self.numfile.fileno()),
+                                      "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                     pass_fds=(self.numfile.fileno(),),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            self.numfile.seek(0)
+            number = self.numfile.read().strip()
+            if number:
+                self.display = ":" + number.decode()
+                return self
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.__exit__()
+        raise AssertionError("Xvfb did not start")
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.numfile.close()
+
+    def window_pixels(self, title):
+        """The pixels of the window with this title, as xwd dumps them."""
+        dump = subprocess.run(["xwd", "-name", title, "-silent", "-display", self.display],
+                              capture_output=True, check=True, timeout=30).stdout
+        header = struct.unpack(">25I", dump[:100])
+        return dump[header[0] + 12 * header[19]:]
+
+    def steady_pixels(self, title):
+        """The window's pixels once two dumps a few frames apart agree."""
+        last = None
+        for _ in range(40):
+            pixels = self.window_pixels(title)
+            if pixels == last:
+                return pixels
+            last = pixels
+            time.sleep(0.6)
+        raise AssertionError("window %r keeps changing" % title)
+
+
+ON_SCREEN_SHOW = """[tickboard_game]
+timer_count = 1
+counter_count = 1
+
+[timer_0]
+name = clock
+window_title = Clock
+font = {font}
+size = 24
+current_time = 0x0
+
+[counter_0]
+name = score
+window_title = Score
+font = {font}
+size = 24
+current_counter = 5
+"""
+
+
+@unittest.skipIf(any(shutil.which(tool) is None for tool in ("Xvfb", "xwd", "xdotool")),
+                 "Xvfb, xwd and xdotool (packages xvfb, x11-apps, xdotool) are needed")
+class ResumedOnScreenTest(unittest.TestCase):
+    def test_second_start_shows_the_saved_values(self):
+        with tb.TempHome() as home, VirtualScreen() as screen:
+            env = home.env(SDL_VIDEODRIVER="x11", DISPLAY=screen.display)
+            if tb.SANITIZED:
+                # The X11 driver loads and unloads system libraries whose
+                # leaks the leak checker can no longer name; the dummy-driver
+                # round trip above checks our own code for leaks.
+                env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+            game = home.write("show/game.ini", ON_SCREEN_SHOW.format(font=tb.MONO_FONT))
+            port = tb.free_udp_port()
+
+            def start():
+                server = tb.Server(home, ["-g", game, "-p", str(port)], env=env)
+                self.addCleanup(server.stop)
+                server.wait_listening()
+                tb.wait_until_answering(port)
+                # Both windows open at (0, 0); part them so that neither
+                # covers the other in the dumps.
+                subprocess.run(["xdotool", "search", "--name", "^Clock$", "windowmove", "%@",
+                                "0", "200"], env=env, check=True, timeout=30)
+                return server
+
+            server = start()
+            fresh_score = screen.steady_pixels("Score")
+            fresh_clock = screen.steady_pixels("Clock")
+            for command in ("counter_set|score|1234", "timer_start|clock"):
+                send_with_client(home, port, command)
+                tb.sync(port)
+            time.sleep(2.5)
+            send_with_client(home, port, "timer_stop|clock")
+            tb.sync(port)
+            shown_score = screen.steady_pixels("Score")
+            shown_clock = screen.steady_pixels("Clock")
+            # The commands changed the picture: comparing it proves something.
+            self.assertNotEqual(shown_score, fresh_score)
+            self.assertNotEqual(shown_clock, fresh_clock)
+            saved = read_values(game)
+            self.assertGreaterEqual(clock(saved), 2000)
+            send_with_client(home, port, "shutdown")
+            self.assertEqual(server.wait_exit(), 0)
+
+            start()
+            self.assertEqual(screen.steady_pixels("Score"), shown_score)
+            # The clock resumes from the saved time, which fell in the same
+            # whole second as the one shown before the stop.
+            self.assertEqual(screen.steady_pixels("Clock"), shown_clock)
 
 
 if __name__ == "__main__":
