@@ -203,7 +203,7 @@ TEST(Args, HelpProgramNameAndShortTable)
         const char *shown;
     } names[] = {{"C:\\games\\client.exe", "client.exe"},
                  {"plain", "plain"},
-                 {"/root", "/root"},
+                 {"/prog", "/prog"},
                  {"a/b\\c", "c"}};
     for (auto &n : names) {
         CaptureStdout();
