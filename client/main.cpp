@@ -5,8 +5,9 @@
 // version, send the command datagram, exit. The server never answers a
 // command, so success means "sent", not "carried out".
 //
-// Exit status: 0 when the command was sent or the help was asked for; 1 for
-// every failure (refused command line, libraries, lookup, socket, version).
+// Exit status: 0 when the command was sent, and after the help (asked for,
+// or shown for a refused command line); 1 when the program could not do its
+// job (libraries, lookup, socket, version, a failed send).
 #include <SDL.h>
 #include <SDL_net.h>
 
@@ -168,7 +169,7 @@ int main(int argc, char **argv)
     SetServer("localhost");
 
     if (do_args(argc, argv) < 0)
-        client_exit(show_help ? 0 : 1);
+        client_exit(0);
 
     if (SDL_Init(0) != 0) {
         LOG_ERROR_MSG("Error initialising SDL\n%s\n", SDL_GetError());

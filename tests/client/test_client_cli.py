@@ -78,7 +78,7 @@ class HelpTest(unittest.TestCase):
 
 class RefusedCommandLineTest(unittest.TestCase):
     """Every refusal prints what was wrong, then the help, and ends with
-    status 1: nothing was sent."""
+    status 0 like the help itself; nothing is sent."""
 
     CASES = [
         # (arguments, what stands before the help on standard output)
@@ -108,7 +108,7 @@ class RefusedCommandLineTest(unittest.TestCase):
         for args, before_help in self.CASES:
             with self.subTest(args=args), tb.TempHome() as home:
                 status, out, err = tb.run_client(home, args)
-                self.assertEqual(status, 1)
+                self.assertEqual(status, 0)
                 self.assertEqual(out, before_help + HELP)
                 self.assertTrue(err.startswith(BANNER), err)
                 self.assertNotIn("Sending UDP", err)
