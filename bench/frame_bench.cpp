@@ -1,0 +1,74 @@
+// Frame cost: loads a show the way the server does and times one frame's
+// drawing and presenting (draw_and_present) against presenting the same
+// windows with nothing drawn.
+// Usage: frame_bench GAME_FILE [FRAMES]
+// Prints: "frame_us <mean> present_only_us <mean> windows <n> records <n>".
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/logwrite.h"
+#include "server/args.h"
+#include "server/frame.h"
+#include "server/ini_stuff.h"
+#include "server/items.h"
+#include "server/main.h"
+
+namespace {
+
+double now_us() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1e6 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void present_only() {
+    for (uint32_t i = 0; i < total_count; i++)
+        if (items[i].window.renderer != nullptr) SDL_RenderPresent(items[i].window.renderer);
+}
+
+int window_count() {
+    int n = 0;
+    for (uint32_t i = 0; i < total_count; i++) n += items[i].window.renderer != nullptr;
+    return n;
+}
+
+// Mean time of one call of f over frames calls, after a few warm-up calls.
+double mean_us(void (*f)(), int frames) {
+    for (int i = 0; i < 5; i++) f();
+    double t0 = now_us();
+    for (int i = 0; i < frames; i++) {
+        f();
+        process_sdl_events();
+    }
+    return (now_us() - t0) / frames;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s GAME_FILE [FRAMES]\n", argv[0]);
+        return 2;
+    }
+    int frames = argc > 2 ? atoi(argv[2]) : 200;
+    if (frames < 1) frames = 1;
+    LogWrite_Startup(0, LOG_ERROR | LOG_STDERR, 0);
+    game_file = strdup(argv[1]);
+    if (do_init() != 0 || LoadGameConfig() != 0) {
+        fprintf(stderr, "frame_bench: could not load %s\n", argv[1]);
+        return 1;
+    }
+    double frame = mean_us(draw_and_present, frames);
+    double floor = mean_us(present_only, frames);
+    printf("frame_us %.1f present_only_us %.1f windows %d records %u\n", frame, floor, window_count(),
+           total_count);
+    shutdown_counters_and_timers();
+    INI_unload(config_ini);
+    free(game_file);
+    free(font_dir);
+    free(image_dir);
+    LogWrite_Shutdown();
+    return 0;
+}
