@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,8 +22,7 @@
 struct TempDir {
     std::string path;
     TempDir() {
-        const char *base = getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/tbserver-test-XXXXXX";
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/tbserver-test-XXXXXX";
         char *made = mkdtemp(&tmpl[0]);
         path = made != nullptr ? made : "";
     }
