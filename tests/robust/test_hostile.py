@@ -176,11 +176,13 @@ class HostileDatagrams(unittest.TestCase):
             with open(game) as f:
                 original_comments = comments(f.read())
             port = tb.free_udp_port()
-            server = tb.Server(home, ["-g", game, "-p", str(port)])
+            # With the debug trace every datagram that reaches command
+            # execution leaves one line: proof that none was dropped.
+            server = tb.Server(home, ["-g", game, "-p", str(port), "--debug"])
             try:
                 server.wait_listening(60)
                 tb.wait_until_answering(port, 60)
-                sent = well_formed = 0
+                sent = well_formed = hellos = 0
                 for payload in data:
                     command = parse(payload[:128])
                     if not model.sendable(command):
@@ -189,6 +191,7 @@ class HostileDatagrams(unittest.TestCase):
                     model.apply(command)
                     sent += 1
                     well_formed += command is not None
+                    hellos += command is not None and command[0] == "hello"
                     # The server takes one datagram per frame; never let
                     # more than a few wait in the socket's queue.
                     if sent % 8 == 0:
@@ -208,6 +211,8 @@ class HostileDatagrams(unittest.TestCase):
                     self.assertEqual(stored(saved, group, "current_time"), "0x0", saved)
                 self.assertEqual(comments(saved), original_comments)
                 self.assertIsNone(server.proc.poll())
+                traces = len(re.findall(r"process_command\(\d+\) : cmd=", server.stderr()))
+                self.assertEqual(traces, sent - hellos + 1, "one trace per datagram and the flush")
             finally:
                 server.stop()
             self.assertEqual(ru.findings(server.stderr()), [], server.stderr())
