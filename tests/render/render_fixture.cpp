@@ -47,8 +47,8 @@ void replace_global(char **global, const std::string &value) {
 }  // namespace
 
 void ShowTest::SetUp() {
-    char templ[] = "/tmp/tickboard-render-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string templ = std::filesystem::temp_directory_path().string() + "/tickboard-render-XXXXXX";
+    ASSERT_NE(mkdtemp(&templ[0]), nullptr);
     dir = templ;
     set_font_dir(kFontDir);
     set_image_dir(dir);
