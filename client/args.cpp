@@ -17,7 +17,7 @@ pString server_name = nullptr;     // owned here; replaced by SetServer
 pString server_command = nullptr;  // owned here; replaced by SetCommandString
 bool show_help = false;
 
-static uSwitch switches[] = {
+uSwitch switches[] = {
     {"-p", true, false, "NUMBER", "Port to start talk to server on (default: 32500)", arg_SetPort},
     {"-s", true, false, "STRING", "Server to send comands to (default: localhost)", arg_SetServer},
     {"-c", true, true, "COMMAND", "Command string, see below", arg_SetCommand},

@@ -12,6 +12,9 @@ extern pString server_name;     // trimmed
 extern pString server_command;  // trimmed; null until set
 extern bool show_help;
 
+// The program's option table, ended by a row without `opt`.
+extern uSwitch switches[];
+
 void SetServer(const char *s);
 void SetCommandString(const char *s);
 uint16_t GetCommandStringLength(void);

@@ -12,7 +12,7 @@ char *image_dir = nullptr;
 char *game_file = nullptr;
 bool show_help = false;
 
-static uSwitch switches[] = {
+uSwitch switches[] = {
     {"-f", true, false, "PATH", "Font directory", arg_SetFontDir},
     {"-i", true, false, "PATH", "Image directory", arg_SetImageDir},
     {"-p", true, false, "NUMBER", "Port to start server on", arg_SetPort},

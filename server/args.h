@@ -9,6 +9,9 @@ extern char *image_dir;  // heap; null until set
 extern char *game_file;  // heap; required
 extern bool show_help;
 
+// The program's option table, ended by a row without `opt`.
+extern uSwitch switches[];
+
 bool arg_SetFontDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetImageDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetGameConfig(void *dataObj, uArgument *sw, uArgument *follower);

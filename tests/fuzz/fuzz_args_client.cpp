@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary command lines through ArgsToDList and ProcessArgs
-// with the client's option table (its handlers from client/args.cpp).
+// with the client's own option table and handlers (client/args.cpp).
 #include <cstdio>
 #include <cstring>
 
@@ -10,16 +10,6 @@
 #include "tests/fuzz/args_words.h"
 
 namespace {
-
-// The same rows as the client's own table.
-uSwitch switches[] = {
-    {"-p", true, false, "NUMBER", "Port to start talk to server on (default: 32500)", arg_SetPort},
-    {"-s", true, false, "STRING", "Server to send comands to (default: localhost)", arg_SetServer},
-    {"-c", true, true, "COMMAND", "Command string, see below", arg_SetCommand},
-    {"--help", false, false, nullptr, "This help", arg_SetHelpBool},
-    {"-?", false, false, nullptr, "This help", arg_SetHelpBool},
-    {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
-};
 
 void reset() {
     server_name = String_Destroy(server_name);

@@ -1,5 +1,5 @@
 // Fuzz target: arbitrary command lines through ArgsToDList and ProcessArgs
-// with the server's option table (its handlers from server/args.cpp).
+// with the server's own option table and handlers (server/args.cpp).
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,17 +10,6 @@
 #include "tests/fuzz/args_words.h"
 
 namespace {
-
-// The same rows as the server's own table.
-uSwitch switches[] = {
-    {"-f", true, false, "PATH", "Font directory", arg_SetFontDir},
-    {"-i", true, false, "PATH", "Image directory", arg_SetImageDir},
-    {"-p", true, false, "NUMBER", "Port to start server on", arg_SetPort},
-    {"-g", true, true, "FILENAME", "Game config to load (*REQUIRED*)", arg_SetGameConfig},
-    {"--help", false, false, nullptr, "This help", arg_SetHelpBool},
-    {"-?", false, false, nullptr, "This help", arg_SetHelpBool},
-    {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
-};
 
 void reset() {
     free(font_dir);
