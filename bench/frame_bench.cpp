@@ -66,9 +66,7 @@ int main(int argc, char **argv) {
            total_count);
     shutdown_counters_and_timers();
     INI_unload(config_ini);
-    free(game_file);
-    free(font_dir);
-    free(image_dir);
+    release_settings();
     LogWrite_Shutdown();
     return 0;
 }

@@ -63,6 +63,13 @@ bool arg_PostSyntax(void *, uArgument *, uArgument *) {
     return true;
 }
 
+void release_settings(void) {
+    free(font_dir);
+    free(image_dir);
+    free(game_file);
+    font_dir = image_dir = game_file = nullptr;
+}
+
 int do_args(int argc, char **argv) {
     DList *lst = ArgsToDList(argc, argv);
     bool ok = ProcessArgs(nullptr, lst, switches);

@@ -22,4 +22,7 @@ bool arg_PostSyntax(void *dataObj, uArgument *sw, uArgument *follower);
 // 0 to go on; -1 after the help was shown or the command line refused.
 int do_args(int argc, char **argv);
 
+// Frees font_dir, image_dir and game_file and sets them back to null.
+void release_settings(void);
+
 #endif

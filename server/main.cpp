@@ -64,10 +64,7 @@ static void shutdown_server(void) {
     if (net != nullptr) free(net->name);
     free(net);
     net = nullptr;
-    free(game_file);
-    free(font_dir);
-    free(image_dir);
-    game_file = font_dir = image_dir = nullptr;
+    release_settings();
 }
 
 int main(int argc, char *argv[]) {

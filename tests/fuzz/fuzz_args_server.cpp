@@ -12,10 +12,7 @@
 namespace {
 
 void reset() {
-    free(font_dir);
-    free(image_dir);
-    free(game_file);
-    font_dir = image_dir = game_file = nullptr;
+    release_settings();
     show_help = false;
     SetServerPort(32500);
 }

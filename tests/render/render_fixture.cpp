@@ -59,10 +59,7 @@ void ShowTest::TearDown() {
     shutdown_counters_and_timers();
     INI_unload(config_ini);
     config_ini = nullptr;
-    free(game_file);
-    free(font_dir);
-    free(image_dir);
-    game_file = font_dir = image_dir = nullptr;
+    release_settings();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
