@@ -34,8 +34,7 @@ int main(int argc, char **argv) {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(seconds) * 1000;
     SDL_Event e;
     while (SDL_GetTicks64() < end) {
-        while (SDL_PollEvent(&e)) {
-        }
+        while (SDL_PollEvent(&e)) {}
         for (SDL_Renderer *r : renderers)
             if (r != nullptr) SDL_RenderPresent(r);
         SDL_Delay(250);

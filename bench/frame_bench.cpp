@@ -19,8 +19,7 @@
 namespace {
 
 double now_us() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) * 1e6 /
-           static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) * 1e6 / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 void present_only() {
@@ -62,8 +61,7 @@ int main(int argc, char **argv) {
     }
     double frame = mean_us(draw_and_present, frames);
     double floor = mean_us(present_only, frames);
-    printf("frame_us %.1f present_only_us %.1f windows %d records %u\n", frame, floor, window_count(),
-           total_count);
+    printf("frame_us %.1f present_only_us %.1f windows %d records %u\n", frame, floor, window_count(), total_count);
     shutdown_counters_and_timers();
     INI_unload(config_ini);
     release_settings();

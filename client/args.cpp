@@ -27,124 +27,95 @@ uSwitch switches[] = {
 };
 
 // Destroys *target and stores a trimmed copy of s in its place.
-static void replace_trimmed(pString *target, const char *s)
-{
+static void replace_trimmed(pString *target, const char *s) {
     *target = String_Destroy(*target);
     pString raw = String_from_cstring(s);
-    if (raw == nullptr)
-        return;
+    if (raw == nullptr) return;
     *target = String_trim(raw);
     String_Destroy(raw);
 }
 
-void SetServer(const char *s)
-{
-    replace_trimmed(&server_name, s);
-}
+void SetServer(const char *s) { replace_trimmed(&server_name, s); }
 
-void SetCommandString(const char *s)
-{
-    replace_trimmed(&server_command, s);
-}
+void SetCommandString(const char *s) { replace_trimmed(&server_command, s); }
 
-uint16_t GetCommandStringLength(void)
-{
-    return static_cast<uint16_t>(String_get_length(server_command));
-}
+uint16_t GetCommandStringLength(void) { return static_cast<uint16_t>(String_get_length(server_command)); }
 
-void SetServerPort(uint16_t port)
-{
-    server_port = port;
-}
+void SetServerPort(uint16_t port) { server_port = port; }
 
-uint16_t GetServerPort(void)
-{
-    return server_port;
-}
+uint16_t GetServerPort(void) { return server_port; }
 
 // Accepts plain decimal digits only (no sign, blanks, leading zeros or
 // trailing text): the value printed back must equal the text. Values above
 // 65535 are refused rather than cut to 16 bits.
-bool arg_SetPort(void *, uArgument *, uArgument *follower)
-{
-    if (follower == nullptr || follower->arg == nullptr)
-        return false;
+bool arg_SetPort(void *, uArgument *, uArgument *follower) {
+    if (follower == nullptr || follower->arg == nullptr) return false;
     unsigned long value = strtoul(follower->arg, nullptr, 10);
     char printed[32];
     snprintf(printed, sizeof printed, "%lu", value);
-    if (strcmp(printed, follower->arg) != 0 || value > 65535)
-        return false;
+    if (strcmp(printed, follower->arg) != 0 || value > 65535) return false;
     SetServerPort(static_cast<uint16_t>(value));
     return true;
 }
 
-bool arg_SetServer(void *, uArgument *, uArgument *follower)
-{
-    if (follower == nullptr || follower->arg == nullptr)
-        return false;
+bool arg_SetServer(void *, uArgument *, uArgument *follower) {
+    if (follower == nullptr || follower->arg == nullptr) return false;
     SetServer(follower->arg);
     return true;
 }
 
 // The length limit counts the text as typed, before trimming.
-bool arg_SetCommand(void *, uArgument *, uArgument *follower)
-{
-    if (follower == nullptr || follower->arg == nullptr)
-        return false;
+bool arg_SetCommand(void *, uArgument *, uArgument *follower) {
+    if (follower == nullptr || follower->arg == nullptr) return false;
     if (strlen(follower->arg) > MAX_COMMAND_LENGTH) {
-        LOG_ERROR_MSG("Command is too long. Max of %u characters\n",
-                      static_cast<unsigned>(MAX_COMMAND_LENGTH));
+        LOG_ERROR_MSG("Command is too long. Max of %u characters\n", static_cast<unsigned>(MAX_COMMAND_LENGTH));
         return false;
     }
     SetCommandString(follower->arg);
     return true;
 }
 
-bool arg_SetHelpBool(void *, uArgument *, uArgument *)
-{
+bool arg_SetHelpBool(void *, uArgument *, uArgument *) {
     show_help = true;
     return true;
 }
 
 // Printed after the option list: the command words the server accepts.
-bool arg_PostSyntax(void *, uArgument *, uArgument *)
-{
-    fputs("tickboard_client is a client/server app for doing timers and counters\n"
-          "for OBS.\n"
-          "\n"
-          "Server\n"
-          "======\n"
-          "shutdown - Shuts server down\n"
-          "flush - Saves the current values into the game file\n"
-          "\n"
-          "Timers\n"
-          "======\n"
-          "timer_start|NAME_OF_TIMER - Starts timer named X\n"
-          "timer_stop|NAME_OF_TIMER - Stops the timer named X\n"
-          "start_all_timers - Starts all timers.....\n"
-          "stop_all_timers - Stops all timers.....\n"
-          "\n"
-          "Counters\n"
-          "========\n"
-          "counter_inc|NAME_OF_COUNTER - Adds 1 to counter named X\n"
-          "counter_dec|NAME_OF_COUNTER - Subs 1 from counter named X\n"
-          "counter_set|NAME_OF_COUNTER|VALUE - Sets counter X to value Y\n"
-          "counter_set_random|NAME_OF_COUNTER|MIN_NUMBER|MAX_NUMBER - Picks a random number >= min and <= max\n"
-          "counter_clear|NAME_OF_COUNTER - Resets counter to 0\n"
-          "\n",
-          stdout);
+bool arg_PostSyntax(void *, uArgument *, uArgument *) {
+    fputs(
+        "tickboard_client is a client/server app for doing timers and counters\n"
+        "for OBS.\n"
+        "\n"
+        "Server\n"
+        "======\n"
+        "shutdown - Shuts server down\n"
+        "flush - Saves the current values into the game file\n"
+        "\n"
+        "Timers\n"
+        "======\n"
+        "timer_start|NAME_OF_TIMER - Starts timer named X\n"
+        "timer_stop|NAME_OF_TIMER - Stops the timer named X\n"
+        "start_all_timers - Starts all timers.....\n"
+        "stop_all_timers - Stops all timers.....\n"
+        "\n"
+        "Counters\n"
+        "========\n"
+        "counter_inc|NAME_OF_COUNTER - Adds 1 to counter named X\n"
+        "counter_dec|NAME_OF_COUNTER - Subs 1 from counter named X\n"
+        "counter_set|NAME_OF_COUNTER|VALUE - Sets counter X to value Y\n"
+        "counter_set_random|NAME_OF_COUNTER|MIN_NUMBER|MAX_NUMBER - Picks a random number >= min and <= max\n"
+        "counter_clear|NAME_OF_COUNTER - Resets counter to 0\n"
+        "\n",
+        stdout);
     return true;
 }
 
-int do_args(int argc, char **argv)
-{
+int do_args(int argc, char **argv) {
     DList *args = ArgsToDList(argc, argv);
     bool ok = args != nullptr && ProcessArgs(nullptr, args, switches);
     FreeDList(args);
-    if (ok && !show_help)
-        return 0;
-    if (!show_help && GetCommandStringLength() == 0)
-        fputs("Missing command to send (or its empty)\n", stdout);
+    if (ok && !show_help) return 0;
+    if (!show_help && GetCommandStringLength() == 0) fputs("Missing command to send (or its empty)\n", stdout);
     SyntaxArgs(nullptr, argc > 0 ? argv[0] : "tickboard_client", switches);
     return -1;
 }

@@ -26,8 +26,7 @@ constexpr int PACKET_SIZE = 128;
 constexpr Uint64 REPLY_TIMEOUT_MS = 5000;
 constexpr int LOG_MASK = LOG_INFO | LOG_ERROR | LOG_STDERR;
 
-bool send_command(UDPpacket *packet, UDPpacket *recv, bool receive, IPaddress ip, UDPsocket sd,
-                  char *command);
+bool send_command(UDPpacket *packet, UDPpacket *recv, bool receive, IPaddress ip, UDPsocket sd, char *command);
 void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket sd);
 
 // Resources held for the whole run; released by client_exit on every way
@@ -36,14 +35,10 @@ static UDPsocket sockServer = nullptr;
 static UDPpacket *pktReturn = nullptr;
 static UDPpacket *pktSend = nullptr;
 
-[[noreturn]] static void client_exit(int status)
-{
-    if (pktSend != nullptr)
-        SDLNet_FreePacket(pktSend);
-    if (pktReturn != nullptr)
-        SDLNet_FreePacket(pktReturn);
-    if (sockServer != nullptr)
-        SDLNet_UDP_Close(sockServer);
+[[noreturn]] static void client_exit(int status) {
+    if (pktSend != nullptr) SDLNet_FreePacket(pktSend);
+    if (pktReturn != nullptr) SDLNet_FreePacket(pktReturn);
+    if (sockServer != nullptr) SDLNet_UDP_Close(sockServer);
     pktSend = pktReturn = nullptr;
     sockServer = nullptr;
     server_name = String_Destroy(server_name);
@@ -53,8 +48,7 @@ static UDPpacket *pktSend = nullptr;
 
 // Blanks every "--debug" (the option parser skips empty words) and tells
 // whether there was one.
-static bool take_debug_switch(int argc, char **argv)
-{
+static bool take_debug_switch(int argc, char **argv) {
     bool debug = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--debug") == 0) {
@@ -67,12 +61,10 @@ static bool take_debug_switch(int argc, char **argv)
 
 // Waits for one datagram into recv until timeout_ms have passed. The socket
 // set lets the process sleep until something arrives instead of polling.
-static bool wait_for_datagram(UDPsocket sd, UDPpacket *recv, Uint64 timeout_ms)
-{
+static bool wait_for_datagram(UDPsocket sd, UDPpacket *recv, Uint64 timeout_ms) {
     const Uint64 deadline = SDL_GetTicks64() + timeout_ms;
     SDLNet_SocketSet set = SDLNet_AllocSocketSet(1);
-    if (set != nullptr)
-        SDLNet_UDP_AddSocket(set, sd);
+    if (set != nullptr) SDLNet_UDP_AddSocket(set, sd);
     bool got = false;
     for (;;) {
         int r = SDLNet_UDP_Recv(sd, recv);
@@ -81,28 +73,22 @@ static bool wait_for_datagram(UDPsocket sd, UDPpacket *recv, Uint64 timeout_ms)
             break;
         }
         Uint64 now = SDL_GetTicks64();
-        if (now >= deadline)
-            break;
+        if (now >= deadline) break;
         Uint32 left = static_cast<Uint32>(deadline - now);
         // Without a set, or when the wait itself fails, nap briefly so the
         // loop never spins.
-        if (set == nullptr || SDLNet_CheckSockets(set, left) < 0)
-            SDL_Delay(left < 10 ? left : 10);
+        if (set == nullptr || SDLNet_CheckSockets(set, left) < 0) SDL_Delay(left < 10 ? left : 10);
     }
-    if (set != nullptr)
-        SDLNet_FreeSocketSet(set);
+    if (set != nullptr) SDLNet_FreeSocketSet(set);
     return got;
 }
 
 // Sends command (with its NUL, cut to the packet's size) to ip; when receive
 // is set, waits up to 5 s for one datagram into recv. True when the datagram
 // went out and, if one was awaited, a reply arrived.
-bool send_command(UDPpacket *packet, UDPpacket *recv, bool receive, IPaddress ip, UDPsocket sd,
-                  char *command)
-{
+bool send_command(UDPpacket *packet, UDPpacket *recv, bool receive, IPaddress ip, UDPsocket sd, char *command) {
     size_t len = strlen(command) + 1;
-    if (len > static_cast<size_t>(packet->maxlen))
-        len = static_cast<size_t>(packet->maxlen);
+    if (len > static_cast<size_t>(packet->maxlen)) len = static_cast<size_t>(packet->maxlen);
     memcpy(packet->data, command, len);
     packet->len = static_cast<int>(len);
     packet->address = ip;
@@ -110,15 +96,13 @@ bool send_command(UDPpacket *packet, UDPpacket *recv, bool receive, IPaddress ip
         LOG_INFO_MSG("we failed to send packet!\n%s\n", SDLNet_GetError());
         return false;
     }
-    if (!receive || recv == nullptr)
-        return true;
+    if (!receive || recv == nullptr) return true;
     return wait_for_datagram(sd, recv, REPLY_TIMEOUT_MS);
 }
 
 // The hello exchange: a 128-byte "hello", then a reply that must read
 // TICKBOARD:<major>.<minor> with our major and at least our minor.
-void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket sd)
-{
+void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket sd) {
     char qq[PACKET_SIZE];
     memset(qq, 'x', sizeof qq);
     memcpy(qq, "hello\n", 6);
@@ -129,8 +113,7 @@ void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket 
     char reply[PACKET_SIZE + 1] = {0};
     if (send_command(packet, recvp, true, ip, sd, qq)) {
         int n = recvp->len < PACKET_SIZE ? recvp->len : PACKET_SIZE;
-        if (n > 0)
-            memcpy(reply, recvp->data, static_cast<size_t>(n));
+        if (n > 0) memcpy(reply, recvp->data, static_cast<size_t>(n));
     }
 
     const char *prefix = "TICKBOARD:";
@@ -155,21 +138,18 @@ void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket 
     }
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     bool debug = take_debug_switch(argc, argv);
     LogWrite_Startup(0, debug ? LOG_MASK | LOG_DEBUG : LOG_MASK, 0);
     reset_rnd_seed();
-    LOG_INFO_MSG("tickboard client v%u.%02u - SilentMarten\n", TICKBOARD_VERSION_MAJOR,
-                 TICKBOARD_VERSION_MINOR);
+    LOG_INFO_MSG("tickboard client v%u.%02u - SilentMarten\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
 
     SetServerPort(32500);
     server_command = String_Destroy(server_command);
     server_name = String_Destroy(server_name);
     SetServer("localhost");
 
-    if (do_args(argc, argv) < 0)
-        client_exit(0);
+    if (do_args(argc, argv) < 0) client_exit(0);
 
     if (SDL_Init(0) != 0) {
         LOG_ERROR_MSG("Error initialising SDL\n%s\n", SDL_GetError());

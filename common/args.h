@@ -21,8 +21,8 @@ typedef struct udtArgument {
 typedef bool (*uSwitchFunc)(void *dataObj, uArgument *sw, uArgument *follower);
 
 typedef struct udtSwitch {
-    const char *opt;   // null ends the table
-    bool follower;     // takes the next word as its argument
+    const char *opt;  // null ends the table
+    bool follower;    // takes the next word as its argument
     bool required;
     const char *parm;  // argument name shown in the help, or null
     const char *help;

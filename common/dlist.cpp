@@ -2,27 +2,22 @@
 
 #include <cstdlib>
 
-DList *NewDList(DList_Destroy_Callback destroy)
-{
+DList *NewDList(DList_Destroy_Callback destroy) {
     DList *list = static_cast<DList *>(malloc(sizeof(DList)));
-    if (list)
-        dlist_init(list, destroy);
+    if (list) dlist_init(list, destroy);
     return list;
 }
 
-void dlist_init(DList *list, DList_Destroy_Callback destroy)
-{
+void dlist_init(DList *list, DList_Destroy_Callback destroy) {
     list->size = 0;
     list->head = nullptr;
     list->tail = nullptr;
     list->destroy = destroy;
 }
 
-static DLElement *new_element(const void *data)
-{
+static DLElement *new_element(const void *data) {
     DLElement *e = static_cast<DLElement *>(malloc(sizeof(DLElement)));
-    if (!e)
-        return nullptr;
+    if (!e) return nullptr;
     e->prev = nullptr;
     e->next = nullptr;
     // The list stores data untyped; callers get them back as they gave them.
@@ -30,14 +25,11 @@ static DLElement *new_element(const void *data)
     return e;
 }
 
-int dlist_ins_next(DList *list, DLElement *element, const void *data)
-{
+int dlist_ins_next(DList *list, DLElement *element, const void *data) {
     // A null element names "the front" only while the list is empty.
-    if (!element && list->size != 0)
-        return -1;
+    if (!element && list->size != 0) return -1;
     DLElement *e = new_element(data);
-    if (!e)
-        return -1;
+    if (!e) return -1;
     if (list->size == 0) {
         list->head = e;
         list->tail = e;
@@ -54,13 +46,10 @@ int dlist_ins_next(DList *list, DLElement *element, const void *data)
     return 0;
 }
 
-int dlist_ins_prev(DList *list, DLElement *element, const void *data)
-{
-    if (!element && list->size != 0)
-        return -1;
+int dlist_ins_prev(DList *list, DLElement *element, const void *data) {
+    if (!element && list->size != 0) return -1;
     DLElement *e = new_element(data);
-    if (!e)
-        return -1;
+    if (!e) return -1;
     if (list->size == 0) {
         list->head = e;
         list->tail = e;
@@ -77,10 +66,8 @@ int dlist_ins_prev(DList *list, DLElement *element, const void *data)
     return 0;
 }
 
-int dlist_remove(DList *list, DLElement *element, void **data)
-{
-    if (!element || list->size == 0)
-        return -1;
+int dlist_remove(DList *list, DLElement *element, void **data) {
+    if (!element || list->size == 0) return -1;
     *data = element->data;
     if (element == list->head) {
         list->head = element->next;
@@ -100,18 +87,15 @@ int dlist_remove(DList *list, DLElement *element, void **data)
     return 0;
 }
 
-void dlist_empty(DList *list)
-{
+void dlist_empty(DList *list) {
     // Tail first, so appended data are released newest first.
     while (list->size > 0) {
         void *data = nullptr;
-        if (dlist_remove(list, list->tail, &data) == 0 && list->destroy)
-            list->destroy(data);
+        if (dlist_remove(list, list->tail, &data) == 0 && list->destroy) list->destroy(data);
     }
 }
 
-void dlist_destroy(DList *list)
-{
+void dlist_destroy(DList *list) {
     dlist_empty(list);
     list->head = nullptr;
     list->tail = nullptr;
@@ -119,10 +103,8 @@ void dlist_destroy(DList *list)
     list->destroy = nullptr;
 }
 
-void FreeDList(DList *list)
-{
-    if (!list)
-        return;
+void FreeDList(DList *list) {
+    if (!list) return;
     dlist_empty(list);
     free(list);
 }

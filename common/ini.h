@@ -58,10 +58,10 @@ void INI_UpdateItem(INIFILE *f, const char *group, const char *key, const char *
 
 // The stored value (owned by the document) or null when absent or empty.
 char *INI_get(INIFILE *ini, const char *group, const char *item);
-uint32_t INI_get_unumber(INIFILE *ini, const char *group, const char *item,
-                         uint32_t minimum, uint32_t maximum, uint32_t def);
-int32_t INI_get_number(INIFILE *ini, const char *group, const char *item,
-                       int32_t minimum, int32_t maximum, int32_t def);
+uint32_t INI_get_unumber(INIFILE *ini, const char *group, const char *item, uint32_t minimum, uint32_t maximum,
+                         uint32_t def);
+int32_t INI_get_number(INIFILE *ini, const char *group, const char *item, int32_t minimum, int32_t maximum,
+                       int32_t def);
 bool INI_get_bool(INIFILE *ini, const char *group, const char *item, bool def);
 // Heap copies the caller frees.
 char *INI_get_string(INIFILE *ini, const char *group, const char *item, const char *def);

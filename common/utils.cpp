@@ -3,57 +3,41 @@
 #include <cstdlib>
 #include <cstring>
 
-size_t fsize(FILE *fp)
-{
+size_t fsize(FILE *fp) {
     long here = ftell(fp);
-    if (here < 0)
-        return 0;  // not seekable: no size to tell
-    if (fseek(fp, 0, SEEK_END) != 0)
-        return 0;
+    if (here < 0) return 0;  // not seekable: no size to tell
+    if (fseek(fp, 0, SEEK_END) != 0) return 0;
     long end = ftell(fp);
     fseek(fp, here, SEEK_SET);
     return end < 0 ? 0 : static_cast<size_t>(end);
 }
 
-char *uppercase(char *s)
-{
-    if (!s)
-        return s;
+char *uppercase(char *s) {
+    if (!s) return s;
     for (char *p = s; *p; p++)
-        if (*p >= 'a' && *p <= 'z')
-            *p = static_cast<char>(*p - 'a' + 'A');
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     return s;
 }
 
-char *lowercase(char *s)
-{
-    if (!s)
-        return s;
+char *lowercase(char *s) {
+    if (!s) return s;
     for (char *p = s; *p; p++)
-        if (*p >= 'A' && *p <= 'Z')
-            *p = static_cast<char>(*p - 'A' + 'a');
+        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
     return s;
 }
 
-uint32_t SwapBE(uint32_t x)
-{
-    return (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
-}
+uint32_t SwapBE(uint32_t x) { return (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24); }
 
 // True when s (of length len) is wrapped in one pair of equal quotes.
-static bool is_quoted(const char *s, size_t len)
-{
+static bool is_quoted(const char *s, size_t len) {
     return len >= 2 && (s[0] == '"' || s[0] == '\'') && s[len - 1] == s[0];
 }
 
-char *QuotedStringToNewString(const char *s)
-{
-    if (!s)
-        return nullptr;
+char *QuotedStringToNewString(const char *s) {
+    if (!s) return nullptr;
     size_t len = strlen(s);
     char *out = static_cast<char *>(calloc(len + 4, 1));
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
     if (is_quoted(s, len))
         memcpy(out, s + 1, len - 2);
     else
@@ -61,10 +45,8 @@ char *QuotedStringToNewString(const char *s)
     return out;
 }
 
-char *QuotedStringUpdatedToString(char *s)
-{
-    if (!s)
-        return s;
+char *QuotedStringUpdatedToString(char *s) {
+    if (!s) return s;
     size_t len = strlen(s);
     if (is_quoted(s, len)) {
         memmove(s, s + 1, len - 2);
@@ -73,13 +55,9 @@ char *QuotedStringUpdatedToString(char *s)
     return s;
 }
 
-uint32_t ascii_parse_hexnumber(const char *s)
-{
-    if (!s || !*s)
-        return 0;
-    if (s[0] == '#')
-        return static_cast<uint32_t>(strtoul(s + 1, nullptr, 16));
-    if (s[1] == 'x')
-        return static_cast<uint32_t>(strtoul(s + 2, nullptr, 16));
+uint32_t ascii_parse_hexnumber(const char *s) {
+    if (!s || !*s) return 0;
+    if (s[0] == '#') return static_cast<uint32_t>(strtoul(s + 1, nullptr, 16));
+    if (s[1] == 'x') return static_cast<uint32_t>(strtoul(s + 2, nullptr, 16));
     return static_cast<uint32_t>(strtoul(s, nullptr, 10));
 }

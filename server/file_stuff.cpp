@@ -22,9 +22,7 @@ static char *join_sdl_path(char *folder, const char *fn) {
     return out;
 }
 
-char *GetConfigFilepath(const char *fn) {
-    return join_sdl_path(SDL_GetPrefPath("PlumHarborLabs", "tickboard"), fn);
-}
+char *GetConfigFilepath(const char *fn) { return join_sdl_path(SDL_GetPrefPath("PlumHarborLabs", "tickboard"), fn); }
 
 char *GetExecFilepath(const char *fn) { return join_sdl_path(SDL_GetBasePath(), fn); }
 

@@ -71,8 +71,8 @@ int place_glyphs(const uItem *item, uFont *font, const char *dict, SDL_Surface *
 int create_template_window(uItem *item, const char *templ) {
     SDL_Surface *sample = TTF_RenderText_Blended(item->font.ttf, templ, glyph_colour(item->font.colour));
     if (sample == nullptr) {
-        LOG_ERROR_MSG("Font %s cannot draw the window template \"%s\" for %s (%s): %s\n", item->font.font_name,
-                      templ, item->common.ini_group, item->common.name, SDL_GetError());
+        LOG_ERROR_MSG("Font %s cannot draw the window template \"%s\" for %s (%s): %s\n", item->font.font_name, templ,
+                      item->common.ini_group, item->common.name, SDL_GetError());
         return 1;
     }
     int width = sample->w;
@@ -102,12 +102,10 @@ int create_item_window(const char *title, int width, int height, uWindow *window
     window->height = static_cast<uint32_t>(height);
     window->window = SDL_CreateWindow(title ? title : "", 0, 0, width, height, 0);
     if (window->window == nullptr) {
-        LOG_ERROR_MSG("SDL_CreateWindow failed to set %ix%i %s video: %s\n", width, height, "windowed",
-                      SDL_GetError());
+        LOG_ERROR_MSG("SDL_CreateWindow failed to set %ix%i %s video: %s\n", width, height, "windowed", SDL_GetError());
         return 1;
     }
-    window->renderer =
-        SDL_CreateRenderer(window->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    window->renderer = SDL_CreateRenderer(window->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (window->renderer == nullptr) window->renderer = SDL_CreateRenderer(window->window, -1, SDL_RENDERER_SOFTWARE);
     if (window->renderer == nullptr) {
         LOG_ERROR_MSG("Could not create renderer: %s\n", SDL_GetError());

@@ -4,12 +4,12 @@
 
 #include <SDL_image.h>
 
+#include <strings.h>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "common/logwrite.h"
 #include "server/args.h"
@@ -55,15 +55,15 @@ int load_caption(uItem *item) {
     if (item->font.ttf == nullptr || caption == nullptr || caption[0] == '\0') return 0;
     SDL_Surface *surface = TTF_RenderText_Blended(item->font.ttf, caption, glyph_colour(item->font.colour));
     if (surface == nullptr) {
-        LOG_ERROR_MSG("Cannot render the caption of %s (%s): %s\n", item->common.ini_group,
-                      item->common.name, SDL_GetError());
+        LOG_ERROR_MSG("Cannot render the caption of %s (%s): %s\n", item->common.ini_group, item->common.name,
+                      SDL_GetError());
         return 1;
     }
     item->t.text.texture = SDL_CreateTextureFromSurface(GetWindow(item)->renderer, surface);
     SDL_FreeSurface(surface);
     if (item->t.text.texture == nullptr) {
-        LOG_ERROR_MSG("Cannot make the caption texture of %s (%s): %s\n", item->common.ini_group,
-                      item->common.name, SDL_GetError());
+        LOG_ERROR_MSG("Cannot make the caption texture of %s (%s): %s\n", item->common.ini_group, item->common.name,
+                      SDL_GetError());
         return 1;
     }
     return 0;
@@ -81,8 +81,8 @@ int load_graphics(uItem *item, const char *templ, const char *dict) {
 uItem *attach_record(uItem *gb, uItem **table, uint32_t *count, const char *kind, uint32_t j) {
     uint32_t idx = GetLastIndex();
     if (idx >= MAX_ITEMS) {
-        LOG_ERROR_MSG("No room for gamebar_%u_%s_%u: a show holds at most %u items\n",
-                      gb->t.game_bar.game_bar_id - 1, kind, j, MAX_ITEMS);
+        LOG_ERROR_MSG("No room for gamebar_%u_%s_%u: a show holds at most %u items\n", gb->t.game_bar.game_bar_id - 1,
+                      kind, j, MAX_ITEMS);
         return nullptr;
     }
     if (*count >= MAX_KIND_ITEMS) {
@@ -173,10 +173,14 @@ uint64_t parse_stored_unsigned(const char *value) {
         uint64_t v = 0;
         for (const char *p = value + 2; *p; p++) {
             int digit;
-            if (*p >= '0' && *p <= '9') digit = *p - '0';
-            else if (*p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
-            else break;
+            if (*p >= '0' && *p <= '9')
+                digit = *p - '0';
+            else if (*p >= 'a' && *p <= 'f')
+                digit = *p - 'a' + 10;
+            else if (*p >= 'A' && *p <= 'F')
+                digit = *p - 'A' + 10;
+            else
+                break;
             if (v > (UINT64_MAX >> 4)) return UINT64_MAX;
             v = (v << 4) | static_cast<uint64_t>(digit);
         }
@@ -296,8 +300,8 @@ int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item) {
     if (rc == 0) {
         item->t.game_bar.bar = SDL_CreateTextureFromSurface(item->window.renderer, picture);
         if (item->t.game_bar.bar == nullptr) {
-            LOG_ERROR_MSG("Cannot make the picture texture of %s from '%s': %s\n", group,
-                          item->t.game_bar.filename, SDL_GetError());
+            LOG_ERROR_MSG("Cannot make the picture texture of %s from '%s': %s\n", group, item->t.game_bar.filename,
+                          SDL_GetError());
             rc = 1;
         }
     }

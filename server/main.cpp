@@ -40,8 +40,8 @@ static void log_paths(void) {
 static void log_listening(void) {
     uint32_t ip = net != nullptr ? net->ip : 0;
     const uint8_t *b = reinterpret_cast<const uint8_t *>(&ip);
-    LOG_INFO_MSG("Listening for UDP on (%s) %u.%u.%u.%u:%u\n", net != nullptr ? net->name : "", b[0], b[1], b[2],
-                 b[3], static_cast<unsigned>(ctx.port));
+    LOG_INFO_MSG("Listening for UDP on (%s) %u.%u.%u.%u:%u\n", net != nullptr ? net->name : "", b[0], b[1], b[2], b[3],
+                 static_cast<unsigned>(ctx.port));
 }
 
 static void run_frames(void) {

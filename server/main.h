@@ -12,10 +12,10 @@
 #include "common/ini.h"
 
 // Size limits of the item model.
-constexpr uint32_t MAX_ITEMS = 256;         // records in `items`
-constexpr uint32_t MAX_KIND_ITEMS = 256;    // entries in each kind table
-constexpr int MAX_ATTACHED_ITEMS = 16;      // attached items per game bar
-constexpr int DATAGRAM_SIZE = 128;          // largest command datagram
+constexpr uint32_t MAX_ITEMS = 256;       // records in `items`
+constexpr uint32_t MAX_KIND_ITEMS = 256;  // entries in each kind table
+constexpr int MAX_ATTACHED_ITEMS = 16;    // attached items per game bar
+constexpr int DATAGRAM_SIZE = 128;        // largest command datagram
 
 enum eItemType {
     eType_Counter = 1,

@@ -43,8 +43,8 @@ char *cut_at(char *s, char c) {
 
 }  // namespace
 
-void receive_datagram(const uint8_t *data, int len, char datax[RECEIVE_BUFFER_SIZE],
-                      char **cmdHead, char **namedItem, char **valStart) {
+void receive_datagram(const uint8_t *data, int len, char datax[RECEIVE_BUFFER_SIZE], char **cmdHead, char **namedItem,
+                      char **valStart) {
     memset(datax, 0, RECEIVE_BUFFER_SIZE);
     // One byte short of the buffer, so the text always ends inside it.
     int n = len < 0 ? 0 : len;

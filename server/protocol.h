@@ -10,8 +10,8 @@ constexpr int RECEIVE_BUFFER_SIZE = 256;
 // Copies len bytes of data into datax (zero-filled first, cut at NUL, CR,
 // LF) and cuts it at the first two "|". namedItem and valStart are null
 // when absent.
-void receive_datagram(const uint8_t *data, int len, char datax[RECEIVE_BUFFER_SIZE],
-                      char **cmdHead, char **namedItem, char **valStart);
+void receive_datagram(const uint8_t *data, int len, char datax[RECEIVE_BUFFER_SIZE], char **cmdHead, char **namedItem,
+                      char **valStart);
 void parse_command(uCommandDetail *detail, char *cmdHead, char *namedItem, char *valStart);
 // Reads a run of ASCII digits (wrapping modulo 2^64); returns the first
 // character after it.

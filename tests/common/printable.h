@@ -8,12 +8,11 @@
 #include <vector>
 
 // Letters, digits and a few marks as they are; every other byte as xHH.
-inline std::string printable(const std::string &s)
-{
+inline std::string printable(const std::string &s) {
     std::string out;
     for (unsigned char c : s) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.') {
             out += static_cast<char>(c);
         } else {
             char hex[4];
@@ -24,11 +23,9 @@ inline std::string printable(const std::string &s)
     return out.empty() ? "empty" : out;
 }
 
-inline std::string printable(const std::vector<std::string> &words)
-{
+inline std::string printable(const std::vector<std::string> &words) {
     std::string out;
-    for (const std::string &w : words)
-        out += (out.empty() ? "" : "_") + printable(w);
+    for (const std::string &w : words) out += (out.empty() ? "" : "_") + printable(w);
     return out.empty() ? "none" : out;
 }
 

@@ -13,19 +13,15 @@ using testing::internal::GetCapturedStdout;
 
 // Builds a list from words as a program would see them after argv[0].
 struct Words {
-    explicit Words(std::vector<std::string> w) : text(std::move(w))
-    {
+    explicit Words(std::vector<std::string> w) : text(std::move(w)) {
         argv.push_back(const_cast<char *>("prog"));
-        for (auto &s : text)
-            argv.push_back(&s[0]);
+        for (auto &s : text) argv.push_back(&s[0]);
         lst = ArgsToDList(static_cast<int>(argv.size()), argv.data());
     }
     ~Words() { FreeDList(lst); }
-    uArgument *at(int i) const
-    {
+    uArgument *at(int i) const {
         DLElement *e = lst->head;
-        while (e && i-- > 0)
-            e = e->next;
+        while (e && i-- > 0) e = e->next;
         return e ? static_cast<uArgument *>(e->data) : nullptr;
     }
     std::vector<std::string> text;
@@ -39,15 +35,11 @@ struct ClassCase {
     bool is_switch, is_bool, is_string, is_num, is_id;
 };
 
-void PrintTo(const ClassCase &c, std::ostream *os)
-{
-    *os << printable(c.word);
-}
+void PrintTo(const ClassCase &c, std::ostream *os) { *os << printable(c.word); }
 
 class ArgsClassify : public ::testing::TestWithParam<ClassCase> {};
 
-TEST_P(ArgsClassify, Flags)
-{
+TEST_P(ArgsClassify, Flags) {
     const ClassCase &c = GetParam();
     Words w({c.word});
     ASSERT_EQ(w.lst->size, 1);
@@ -61,27 +53,25 @@ TEST_P(ArgsClassify, Flags)
     EXPECT_EQ(a->is_id, c.is_id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, ArgsClassify,
-    ::testing::Values(ClassCase{"-p", "-p", true, false, false, false, false},
-                      ClassCase{"-", "-", true, false, false, false, false},
-                      ClassCase{"-5", "-5", true, false, false, false, false},
-                      ClassCase{"'-x'", "-x", false, false, true, false, false},
-                      ClassCase{"TRUE", "TRUE", false, true, false, false, false},
-                      ClassCase{"No", "No", false, true, false, false, false},
-                      ClassCase{"'abc'", "abc", false, false, true, false, false},
-                      ClassCase{"\"a b\"", "a b", false, false, true, false, false},
-                      ClassCase{"\"\"", "", false, false, true, false, false},
-                      ClassCase{"'abc\"", "'abc\"", false, false, false, true, true},
-                      ClassCase{"\"", "\"", false, false, false, true, true},
-                      ClassCase{"0x1F", "0x1F", false, false, false, true, true},
-                      ClassCase{"0xZZ", "0xZZ", false, false, false, false, true},
-                      ClassCase{"0x1\xc3", "0x1\xc3", false, false, false, false, true},
-                      ClassCase{"0x", "0x", false, false, false, true, true},
-                      ClassCase{"game.ini", "game.ini", false, false, false, true, true}));
+INSTANTIATE_TEST_SUITE_P(Words, ArgsClassify,
+                         ::testing::Values(ClassCase{"-p", "-p", true, false, false, false, false},
+                                           ClassCase{"-", "-", true, false, false, false, false},
+                                           ClassCase{"-5", "-5", true, false, false, false, false},
+                                           ClassCase{"'-x'", "-x", false, false, true, false, false},
+                                           ClassCase{"TRUE", "TRUE", false, true, false, false, false},
+                                           ClassCase{"No", "No", false, true, false, false, false},
+                                           ClassCase{"'abc'", "abc", false, false, true, false, false},
+                                           ClassCase{"\"a b\"", "a b", false, false, true, false, false},
+                                           ClassCase{"\"\"", "", false, false, true, false, false},
+                                           ClassCase{"'abc\"", "'abc\"", false, false, false, true, true},
+                                           ClassCase{"\"", "\"", false, false, false, true, true},
+                                           ClassCase{"0x1F", "0x1F", false, false, false, true, true},
+                                           ClassCase{"0xZZ", "0xZZ", false, false, false, false, true},
+                                           ClassCase{"0x1\xc3", "0x1\xc3", false, false, false, false, true},
+                                           ClassCase{"0x", "0x", false, false, false, true, true},
+                                           ClassCase{"game.ini", "game.ini", false, false, false, true, true}));
 
-TEST(Args, EmptyWordsDroppedIndicesKept)
-{
+TEST(Args, EmptyWordsDroppedIndicesKept) {
     Words w({"-a", "", "b", ""});
     ASSERT_EQ(w.lst->size, 2);
     EXPECT_EQ(w.at(0)->argc_id, 1);
@@ -98,27 +88,21 @@ struct Seen {
     bool accept = true;
 };
 
-bool record(void *data, uArgument *sw, uArgument *follower)
-{
+bool record(void *data, uArgument *sw, uArgument *follower) {
     Seen *s = static_cast<Seen *>(data);
-    s->calls.push_back(std::string(sw ? sw->arg : "<null>") + "=" +
-                       (follower ? follower->arg : "<null>"));
+    s->calls.push_back(std::string(sw ? sw->arg : "<null>") + "=" + (follower ? follower->arg : "<null>"));
     return s->accept;
 }
 
-bool describe(void *, uArgument *, uArgument *)
-{
+bool describe(void *, uArgument *, uArgument *) {
     printf("Describes itself.\n");
     return true;
 }
 
 uSwitch table[] = {
-    {"-g", true, true, "FILENAME", "Game file", record},
-    {"-p", true, false, "NUMBER", "Port", record},
-    {"-q", true, false, nullptr, "Quiet level", nullptr},
-    {"--help", false, false, nullptr, "Show help", record},
-    {"-v", false, false, nullptr, "Verbose", nullptr},
-    {nullptr, false, false, nullptr, nullptr, describe},
+    {"-g", true, true, "FILENAME", "Game file", record},  {"-p", true, false, "NUMBER", "Port", record},
+    {"-q", true, false, nullptr, "Quiet level", nullptr}, {"--help", false, false, nullptr, "Show help", record},
+    {"-v", false, false, nullptr, "Verbose", nullptr},    {nullptr, false, false, nullptr, nullptr, describe},
 };
 
 struct ProcessCase {
@@ -129,15 +113,11 @@ struct ProcessCase {
     std::vector<std::string> calls;
 };
 
-void PrintTo(const ProcessCase &c, std::ostream *os)
-{
-    *os << printable(c.words) << (c.accept ? "" : "_refused");
-}
+void PrintTo(const ProcessCase &c, std::ostream *os) { *os << printable(c.words) << (c.accept ? "" : "_refused"); }
 
 class ArgsProcess : public ::testing::TestWithParam<ProcessCase> {};
 
-TEST_P(ArgsProcess, Outcome)
-{
+TEST_P(ArgsProcess, Outcome) {
     const ProcessCase &c = GetParam();
     Words w(c.words);
     Seen seen;
@@ -151,32 +131,29 @@ TEST_P(ArgsProcess, Outcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ArgsProcess,
-    ::testing::Values(
-        ProcessCase{{"-g", "x.ini", "-p", "5"}, true, true, "", {"-g=x.ini", "-p=5"}},
-        ProcessCase{{"-v", "-g", "x.ini", "-v"}, true, true, "", {"-g=x.ini"}},
-        ProcessCase{{"-g", "a", "-g", "b"}, true, true, "", {"-g=a", "-g=b"}},
-        ProcessCase{{"--bogus", "-g", "x"}, true, true, "", {"-g=x"}},
-        ProcessCase{{"-q", "3", "-g", "x"}, true, true, "", {"-g=x"}},
-        // The argument word is never looked at as a word of its own.
-        ProcessCase{{"-g", "true", "-p", "'0x'"}, true, true, "", {"-g=true", "-p=0x"}},
-        ProcessCase{{}, true, false, "", {}},
-        ProcessCase{{"x.ini"}, true, false, "", {}},
-        ProcessCase{{"-v"}, true, false, "", {}},
-        ProcessCase{{"-v", "-v"}, true, false, "Required parameter -g missing\n", {}},
-        ProcessCase{{"-G", "x"}, true, false, "", {}},
-        ProcessCase{{"-G", "-v"}, true, false, "Required parameter -g missing\n", {}},
-        ProcessCase{{"-g"}, true, false, "-g requires an argument\n", {}},
-        ProcessCase{{"-g", "x", "-p"}, true, false, "-p requires an argument\n", {"-g=x"}},
-        ProcessCase{{"-p", "-5", "-g", "x"}, true, false, "-p requires an argument\n", {}},
-        ProcessCase{{"-p", "-x"}, true, false, "-p requires an argument\n", {}},
-        ProcessCase{{"-g", "x", "stray", "-p", "1"}, true, false, "", {"-g=x"}},
-        ProcessCase{{"-g", "x"}, false, false,
-                    "-g requires an valid argument (or its already set)\n", {"-g=x"}},
-        ProcessCase{{"--help", "-g", "x"}, false, false, "", {"--help=<null>"}},
-        ProcessCase{{"-g=x"}, true, false, "", {}}));
+    ::testing::Values(ProcessCase{{"-g", "x.ini", "-p", "5"}, true, true, "", {"-g=x.ini", "-p=5"}},
+                      ProcessCase{{"-v", "-g", "x.ini", "-v"}, true, true, "", {"-g=x.ini"}},
+                      ProcessCase{{"-g", "a", "-g", "b"}, true, true, "", {"-g=a", "-g=b"}},
+                      ProcessCase{{"--bogus", "-g", "x"}, true, true, "", {"-g=x"}},
+                      ProcessCase{{"-q", "3", "-g", "x"}, true, true, "", {"-g=x"}},
+                      // The argument word is never looked at as a word of its own.
+                      ProcessCase{{"-g", "true", "-p", "'0x'"}, true, true, "", {"-g=true", "-p=0x"}},
+                      ProcessCase{{}, true, false, "", {}}, ProcessCase{{"x.ini"}, true, false, "", {}},
+                      ProcessCase{{"-v"}, true, false, "", {}},
+                      ProcessCase{{"-v", "-v"}, true, false, "Required parameter -g missing\n", {}},
+                      ProcessCase{{"-G", "x"}, true, false, "", {}},
+                      ProcessCase{{"-G", "-v"}, true, false, "Required parameter -g missing\n", {}},
+                      ProcessCase{{"-g"}, true, false, "-g requires an argument\n", {}},
+                      ProcessCase{{"-g", "x", "-p"}, true, false, "-p requires an argument\n", {"-g=x"}},
+                      ProcessCase{{"-p", "-5", "-g", "x"}, true, false, "-p requires an argument\n", {}},
+                      ProcessCase{{"-p", "-x"}, true, false, "-p requires an argument\n", {}},
+                      ProcessCase{{"-g", "x", "stray", "-p", "1"}, true, false, "", {"-g=x"}},
+                      ProcessCase{
+                          {"-g", "x"}, false, false, "-g requires an valid argument (or its already set)\n", {"-g=x"}},
+                      ProcessCase{{"--help", "-g", "x"}, false, false, "", {"--help=<null>"}},
+                      ProcessCase{{"-g=x"}, true, false, "", {}}));
 
-TEST(Args, HelpColumns)
-{
+TEST(Args, HelpColumns) {
     Seen seen;
     CaptureStdout();
     SyntaxArgs(&seen, "/usr/local/bin/tickboard_server", table);
@@ -193,18 +170,14 @@ TEST(Args, HelpColumns)
     EXPECT_TRUE(seen.calls.empty());
 }
 
-TEST(Args, HelpProgramNameAndShortTable)
-{
+TEST(Args, HelpProgramNameAndShortTable) {
     uSwitch small[] = {{"-p", true, false, "NUMBER", "Port", nullptr},
                        {"--help", false, false, nullptr, "Show help", nullptr},
                        {nullptr, false, false, nullptr, nullptr, nullptr}};
     struct {
         const char *name;
         const char *shown;
-    } names[] = {{"C:\\games\\client.exe", "client.exe"},
-                 {"plain", "plain"},
-                 {"/prog", "/prog"},
-                 {"a/b\\c", "c"}};
+    } names[] = {{"C:\\games\\client.exe", "client.exe"}, {"plain", "plain"}, {"/prog", "/prog"}, {"a/b\\c", "c"}};
     for (auto &n : names) {
         CaptureStdout();
         SyntaxArgs(nullptr, n.name, small);

@@ -8,14 +8,10 @@ namespace {
 
 // Records the data passed to the destroy callback, in call order.
 std::vector<int> destroyed;
-void record_destroy(void *data)
-{
-    destroyed.push_back(*static_cast<int *>(data));
-}
+void record_destroy(void *data) { destroyed.push_back(*static_cast<int *>(data)); }
 
 // Checks every invariant of the list and returns its data head to tail.
-std::vector<int> walk(const DList *l)
-{
+std::vector<int> walk(const DList *l) {
     std::vector<int> out;
     const DLElement *prev = nullptr;
     for (const DLElement *e = l->head; e; e = e->next) {
@@ -31,16 +27,14 @@ std::vector<int> walk(const DList *l)
     }
     // Backwards from the tail gives the same elements reversed.
     std::vector<int> back;
-    for (const DLElement *e = l->tail; e; e = e->prev)
-        back.insert(back.begin(), *static_cast<int *>(e->data));
+    for (const DLElement *e = l->tail; e; e = e->prev) back.insert(back.begin(), *static_cast<int *>(e->data));
     EXPECT_EQ(back, out);
     return out;
 }
 
 class DListTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         destroyed.clear();
         dlist_init(&list, record_destroy);
     }
@@ -49,8 +43,7 @@ protected:
     int v[6] = {0, 1, 2, 3, 4, 5};
 };
 
-TEST_F(DListTest, NullElementOnlyAllowedOnEmptyList)
-{
+TEST_F(DListTest, NullElementOnlyAllowedOnEmptyList) {
     EXPECT_EQ(dlist_ins_next(&list, nullptr, &v[1]), 0);
     EXPECT_EQ(walk(&list), (std::vector<int>{1}));
     EXPECT_EQ(dlist_ins_next(&list, nullptr, &v[2]), -1);
@@ -64,16 +57,14 @@ TEST_F(DListTest, NullElementOnlyAllowedOnEmptyList)
     dlist_destroy(&other);
 }
 
-TEST_F(DListTest, NonNullElementOnEmptyListMakesOnlyElement)
-{
+TEST_F(DListTest, NonNullElementOnEmptyListMakesOnlyElement) {
     DLElement stray{nullptr, nullptr, &v[5]};
     EXPECT_EQ(dlist_ins_next(&list, &stray, &v[1]), 0);
     EXPECT_EQ(walk(&list), (std::vector<int>{1}));
     EXPECT_EQ(stray.next, nullptr);  // the stray element is not linked
 }
 
-TEST_F(DListTest, LinksAfterEveryInsert)
-{
+TEST_F(DListTest, LinksAfterEveryInsert) {
     ASSERT_EQ(dlist_ins_next(&list, list.tail, &v[2]), 0);
     EXPECT_EQ(walk(&list), (std::vector<int>{2}));
     ASSERT_EQ(dlist_ins_prev(&list, list.head, &v[1]), 0);  // new head
@@ -88,10 +79,8 @@ TEST_F(DListTest, LinksAfterEveryInsert)
     EXPECT_EQ(walk(&list), (std::vector<int>{1, 0, 2, 3, 5, 4}));
 }
 
-TEST_F(DListTest, LinksAfterEveryRemove)
-{
-    for (int i = 1; i <= 5; i++)
-        ASSERT_EQ(dlist_ins_next(&list, list.tail, &v[i]), 0);
+TEST_F(DListTest, LinksAfterEveryRemove) {
+    for (int i = 1; i <= 5; i++) ASSERT_EQ(dlist_ins_next(&list, list.tail, &v[i]), 0);
     void *data = nullptr;
     ASSERT_EQ(dlist_remove(&list, list.head->next->next, &data), 0);  // middle
     EXPECT_EQ(data, &v[3]);
@@ -111,8 +100,7 @@ TEST_F(DListTest, LinksAfterEveryRemove)
     EXPECT_TRUE(destroyed.empty()) << "remove must never call destroy";
 }
 
-TEST_F(DListTest, RemoveFailuresLeaveOutputUntouched)
-{
+TEST_F(DListTest, RemoveFailuresLeaveOutputUntouched) {
     void *data = &v[0];
     EXPECT_EQ(dlist_remove(&list, nullptr, &data), -1);
     ASSERT_EQ(dlist_ins_next(&list, nullptr, &v[1]), 0);
@@ -127,18 +115,15 @@ TEST_F(DListTest, RemoveFailuresLeaveOutputUntouched)
     EXPECT_TRUE(destroyed.empty());
 }
 
-TEST_F(DListTest, EmptyReleasesTailFirst)
-{
-    for (int i = 1; i <= 3; i++)
-        ASSERT_EQ(dlist_ins_next(&list, list.tail, &v[i]), 0);
+TEST_F(DListTest, EmptyReleasesTailFirst) {
+    for (int i = 1; i <= 3; i++) ASSERT_EQ(dlist_ins_next(&list, list.tail, &v[i]), 0);
     dlist_empty(&list);
     EXPECT_EQ(destroyed, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(walk(&list), (std::vector<int>{}));
     EXPECT_EQ(list.destroy, record_destroy);  // empty keeps the callback
 }
 
-TEST_F(DListTest, DestroyClearsCallback)
-{
+TEST_F(DListTest, DestroyClearsCallback) {
     ASSERT_EQ(dlist_ins_next(&list, list.tail, &v[1]), 0);
     dlist_destroy(&list);
     EXPECT_EQ(destroyed, (std::vector<int>{1}));
@@ -148,8 +133,7 @@ TEST_F(DListTest, DestroyClearsCallback)
     EXPECT_EQ(destroyed, (std::vector<int>{1}));  // nothing more released
 }
 
-TEST(DListHeap, NewAndFree)
-{
+TEST(DListHeap, NewAndFree) {
     destroyed.clear();
     FreeDList(nullptr);  // must be harmless
     DList *l = NewDList(record_destroy);

@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "common/ini.h"
-#include "tests/common/printable.h"
 #include "tests/common/ini_test_util.h"
+#include "tests/common/printable.h"
 
 namespace {
 
 struct Doc {
     explicit Doc(const std::string &text) : f(load_text(text)) {}
     ~Doc() { INI_unload(f); }
-    std::string get(const char *g, const char *i) const
-    {
+    std::string get(const char *g, const char *i) const {
         const char *v = INI_get(f, g, i);
         return v ? v : "<absent>";
     }
@@ -27,15 +26,11 @@ struct LineEndCase {
     std::string text;
 };
 
-void PrintTo(const LineEndCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const LineEndCase &c, std::ostream *os) { *os << c.name; }
 
 class IniLineEnds : public ::testing::TestWithParam<LineEndCase> {};
 
-TEST_P(IniLineEnds, ReadAlike)
-{
+TEST_P(IniLineEnds, ReadAlike) {
     Doc d(GetParam().text);
     EXPECT_EQ(d.get("g", "a"), "1");
     EXPECT_EQ(d.get("g", "b"), "2");
@@ -44,31 +39,26 @@ TEST_P(IniLineEnds, ReadAlike)
     EXPECT_EQ(INI_section_item_count(d.f, "h"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, IniLineEnds,
-    ::testing::Values(LineEndCase{"LF", "[g]\na=1\nb=2\n[h]\nc=3\n"},
-                      LineEndCase{"CRLF", "[g]\r\na=1\r\nb=2\r\n[h]\r\nc=3\r\n"},
-                      LineEndCase{"CR", "[g]\ra=1\rb=2\r[h]\rc=3\r"},
-                      LineEndCase{"NoFinalEnd", "[g]\na=1\nb=2\n[h]\nc=3"},
-                      LineEndCase{"Mixed", "[g]\r\n\r\na=1\r\rb=2\n\n[h]\r\nc=3"},
-                      LineEndCase{"BlankLines", "[g]\n \t \na=1\n\t\nb=2\n\n[h]\n   \nc=3\n"}),
-    [](const ::testing::TestParamInfo<LineEndCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, IniLineEnds,
+                         ::testing::Values(LineEndCase{"LF", "[g]\na=1\nb=2\n[h]\nc=3\n"},
+                                           LineEndCase{"CRLF", "[g]\r\na=1\r\nb=2\r\n[h]\r\nc=3\r\n"},
+                                           LineEndCase{"CR", "[g]\ra=1\rb=2\r[h]\rc=3\r"},
+                                           LineEndCase{"NoFinalEnd", "[g]\na=1\nb=2\n[h]\nc=3"},
+                                           LineEndCase{"Mixed", "[g]\r\n\r\na=1\r\rb=2\n\n[h]\r\nc=3"},
+                                           LineEndCase{"BlankLines", "[g]\n \t \na=1\n\t\nb=2\n\n[h]\n   \nc=3\n"}),
+                         [](const ::testing::TestParamInfo<LineEndCase> &i) { return std::string(i.param.name); });
 
 struct ValueCase {
-    const char *line;  // an item line in group [g]
-    const char *name;  // looked up
+    const char *line;   // an item line in group [g]
+    const char *name;   // looked up
     const char *value;  // expected, or "<absent>"
 };
 
-void PrintTo(const ValueCase &c, std::ostream *os)
-{
-    *os << printable(c.line);
-}
+void PrintTo(const ValueCase &c, std::ostream *os) { *os << printable(c.line); }
 
 class IniValues : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(IniValues, Parsed)
-{
+TEST_P(IniValues, Parsed) {
     const ValueCase &c = GetParam();
     Doc d(std::string("[g]\n") + c.line + "\n");
     EXPECT_EQ(d.get("g", c.name), c.value) << "line: " << c.line;
@@ -76,24 +66,17 @@ TEST_P(IniValues, Parsed)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, IniValues,
-    ::testing::Values(
-        ValueCase{"a = 1 # note", "a", "1"},
-        ValueCase{"a = \"x # y\" # z", "a", "\"x # y\""},
-        ValueCase{"a = 'x # y'", "a", "'x # y'"},
-        ValueCase{"a = x \\# y # z", "a", "x \\# y"},
-        ValueCase{"k = a=b", "k", "a=b"},
-        ValueCase{"\"q=r\" = v", "\"q", "r\" = v"},   // quotes do not protect "="
-        ValueCase{"q\\=r = v", "q\\=r", "v"},           // a backslash does
-        ValueCase{"  spaced name  =   padded value \t ", "spaced name", "padded value"},
-        ValueCase{"name =", "name", "<absent>"},
-        ValueCase{"lonely", "lonely", "<absent>"},
-        ValueCase{"x # y = 2", "x", "<absent>"},
-        ValueCase{"Timer_Count = 3", "timer_count", "3"},
-        ValueCase{"t = \xc3\xa9t\xc3\xa9", "t", "\xc3\xa9t\xc3\xa9"},
-        ValueCase{"= 5", "", "<absent>"}));
+    ::testing::Values(ValueCase{"a = 1 # note", "a", "1"}, ValueCase{"a = \"x # y\" # z", "a", "\"x # y\""},
+                      ValueCase{"a = 'x # y'", "a", "'x # y'"}, ValueCase{"a = x \\# y # z", "a", "x \\# y"},
+                      ValueCase{"k = a=b", "k", "a=b"},
+                      ValueCase{"\"q=r\" = v", "\"q", "r\" = v"},  // quotes do not protect "="
+                      ValueCase{"q\\=r = v", "q\\=r", "v"},        // a backslash does
+                      ValueCase{"  spaced name  =   padded value \t ", "spaced name", "padded value"},
+                      ValueCase{"name =", "name", "<absent>"}, ValueCase{"lonely", "lonely", "<absent>"},
+                      ValueCase{"x # y = 2", "x", "<absent>"}, ValueCase{"Timer_Count = 3", "timer_count", "3"},
+                      ValueCase{"t = \xc3\xa9t\xc3\xa9", "t", "\xc3\xa9t\xc3\xa9"}, ValueCase{"= 5", "", "<absent>"}));
 
-TEST(Ini, NulEndsLineText)
-{
+TEST(Ini, NulEndsLineText) {
     const char text[] = "[g]\na = 1\0junk = 9\nb = 2\n";
     INIFILE *f = INI_loadbuff(text, sizeof text - 1);
     EXPECT_STREQ(INI_get(f, "g", "a"), "1");
@@ -102,8 +85,7 @@ TEST(Ini, NulEndsLineText)
     INI_unload(f);
 }
 
-TEST(Ini, GroupNamesKeepBracketsAndSpaces)
-{
+TEST(Ini, GroupNamesKeepBracketsAndSpaces) {
     Doc d("[Game]\nTimer_Count = 3\n[ g ]\nx = 1\n[broken\ny = 2\n");
     EXPECT_EQ(d.get("game", "TIMER_COUNT"), "3");
     EXPECT_EQ(d.get("g", "x"), "<absent>");
@@ -115,8 +97,7 @@ TEST(Ini, GroupNamesKeepBracketsAndSpaces)
     EXPECT_STREQ(static_cast<uINIGroup *>(d.f->lstGroups->head->data)->name, "[Game]");
 }
 
-TEST(Ini, LinesBeforeFirstHeaderDropped)
-{
+TEST(Ini, LinesBeforeFirstHeaderDropped) {
     Doc d("orphan = 1\n# early\n[g]\na = 1\n");
     EXPECT_EQ(d.get("g", "orphan"), "<absent>");
     ASSERT_EQ(d.f->lstGroups->size, 1);
@@ -126,16 +107,14 @@ TEST(Ini, LinesBeforeFirstHeaderDropped)
     EXPECT_STREQ(static_cast<char *>(g->lstComments->head->data), "# early");
 }
 
-TEST(Ini, ByteOrderMarkHidesFirstGroup)
-{
+TEST(Ini, ByteOrderMarkHidesFirstGroup) {
     Doc d("\xEF\xBB\xBF[g]\na = 1\n[h]\nb = 2\n");
     EXPECT_EQ(d.get("g", "a"), "<absent>");
     EXPECT_EQ(d.get("h", "b"), "2");
     EXPECT_EQ(d.f->lstGroups->size, 1);
 }
 
-TEST(Ini, DuplicateGroupsFirstWins)
-{
+TEST(Ini, DuplicateGroupsFirstWins) {
     Doc d("[g]\na = 1\n[g]\na = 9\nb = 2\n");
     EXPECT_EQ(d.f->lstGroups->size, 2);
     EXPECT_EQ(d.get("g", "a"), "1");
@@ -149,8 +128,7 @@ TEST(Ini, DuplicateGroupsFirstWins)
     EXPECT_STREQ(static_cast<uINIItem *>(second->lstItems->tail->data)->value, "2");
 }
 
-TEST(Ini, DuplicateItemsFirstWins)
-{
+TEST(Ini, DuplicateItemsFirstWins) {
     Doc d("[g]\na = 1\nA = 2\n");
     EXPECT_EQ(d.get("g", "a"), "1");
     INI_UpdateItem(d.f, "G", "a", "7");
@@ -159,8 +137,7 @@ TEST(Ini, DuplicateItemsFirstWins)
     EXPECT_STREQ(static_cast<uINIItem *>(g->lstItems->tail->data)->value, "2");
 }
 
-TEST(Ini, LongLinesReadWhole)
-{
+TEST(Ini, LongLinesReadWhole) {
     std::string value(10000, 'v');
     value[5000] = '#';  // inside quotes below, so it stays
     std::string quoted = "\"" + value + "\"";
@@ -180,15 +157,11 @@ struct NumberCase {
     int32_t number;    // over the full signed range
 };
 
-void PrintTo(const NumberCase &c, std::ostream *os)
-{
-    *os << printable(c.value);
-}
+void PrintTo(const NumberCase &c, std::ostream *os) { *os << printable(c.value); }
 
 class IniNumbers : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(IniNumbers, Forms)
-{
+TEST_P(IniNumbers, Forms) {
     const NumberCase &c = GetParam();
     Doc d(std::string("[g]\nn = ") + c.value + "\n");
     EXPECT_EQ(INI_get_unumber(d.f, "g", "n", 0, UINT32_MAX, 77), c.unumber) << c.value;
@@ -197,23 +170,18 @@ TEST_P(IniNumbers, Forms)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IniNumbers,
-    ::testing::Values(NumberCase{"0x1F", 31, 31}, NumberCase{"0X1F", 0, 0},
-                      NumberCase{"010", 10, 10}, NumberCase{"-5", 4294967291u, -5},
-                      NumberCase{"abc", 0, 0}, NumberCase{"12abc", 12, 12},
-                      NumberCase{"0xff0000", 0xff0000u, 0xff0000},
-                      NumberCase{"4294967295", 4294967295u, -1},
-                      NumberCase{"4294967296", 4294967295u, -1},
-                      NumberCase{"99999999999999999999999", 4294967295u, -1},
-                      NumberCase{"0x100000000", 4294967295u, -1},
-                      NumberCase{"-4294967296", 4294967295u, -1},
+    ::testing::Values(NumberCase{"0x1F", 31, 31}, NumberCase{"0X1F", 0, 0}, NumberCase{"010", 10, 10},
+                      NumberCase{"-5", 4294967291u, -5}, NumberCase{"abc", 0, 0}, NumberCase{"12abc", 12, 12},
+                      NumberCase{"0xff0000", 0xff0000u, 0xff0000}, NumberCase{"4294967295", 4294967295u, -1},
+                      NumberCase{"4294967296", 4294967295u, -1}, NumberCase{"99999999999999999999999", 4294967295u, -1},
+                      NumberCase{"0x100000000", 4294967295u, -1}, NumberCase{"-4294967296", 4294967295u, -1},
                       NumberCase{"+7", 7, 7}));
 
-TEST(Ini, NumbersClampAndDefault)
-{
+TEST(Ini, NumbersClampAndDefault) {
     Doc d("[g]\nn = 50\nneg = -5\nempty =\n");
     EXPECT_EQ(INI_get_unumber(d.f, "g", "n", 60, 100, 1), 60u);
     EXPECT_EQ(INI_get_unumber(d.f, "g", "n", 0, 40, 1), 40u);
-    EXPECT_EQ(INI_get_unumber(d.f, "g", "n", 80, 20, 1), 20u);  // min above max: max
+    EXPECT_EQ(INI_get_unumber(d.f, "g", "n", 80, 20, 1), 20u);       // min above max: max
     EXPECT_EQ(INI_get_unumber(d.f, "g", "neg", 0, 1000, 1), 1000u);  // unsigned compare
     EXPECT_EQ(INI_get_number(d.f, "g", "neg", -3, 10, 1), -3);
     EXPECT_EQ(INI_get_number(d.f, "g", "neg", -10, 10, 1), -5);
@@ -225,18 +193,15 @@ TEST(Ini, NumbersClampAndDefault)
     EXPECT_EQ(INI_get_number(nullptr, "g", "n", 0, 10, 42), 42);
 }
 
-TEST(Ini, BooleansAndStrings)
-{
+TEST(Ini, BooleansAndStrings) {
     Doc d("[g]\na = YES\nb = True\nc = 1\nd = on\ne =\n");
     struct {
         const char *item;
         bool def;
         bool expected;
-    } cases[] = {{"a", false, true}, {"b", false, true}, {"c", true, false},
-                 {"d", true, false}, {"e", true, true},  {"e", false, false},
-                 {"zz", true, true}};
-    for (auto &c : cases)
-        EXPECT_EQ(INI_get_bool(d.f, "g", c.item, c.def), c.expected) << c.item;
+    } cases[] = {{"a", false, true}, {"b", false, true},  {"c", true, false}, {"d", true, false},
+                 {"e", true, true},  {"e", false, false}, {"zz", true, true}};
+    for (auto &c : cases) EXPECT_EQ(INI_get_bool(d.f, "g", c.item, c.def), c.expected) << c.item;
     EXPECT_TRUE(INI_get_bool(nullptr, "g", "a", true));
 
     char *s = INI_get_string(d.f, "g", "a", "def");
@@ -257,11 +222,9 @@ TEST(Ini, BooleansAndStrings)
     EXPECT_EQ(INI_getcopy(d.f, "x", "b"), nullptr);
 }
 
-TEST(Ini, ItemCount)
-{
+TEST(Ini, ItemCount) {
     std::string text = "[big]\n";
-    for (int i = 0; i < 0xF001; i++)
-        text += "k" + std::to_string(i) + "=1\n";
+    for (int i = 0; i < 0xF001; i++) text += "k" + std::to_string(i) + "=1\n";
     text += "[small]\na=1\n";
     Doc d(text);
     EXPECT_EQ(INI_section_item_count(d.f, "big"), 65535);
@@ -269,8 +232,7 @@ TEST(Ini, ItemCount)
     EXPECT_EQ(INI_section_item_count(d.f, "missing"), 0);
 }
 
-TEST(Ini, UpdateItemAddsAndReplaces)
-{
+TEST(Ini, UpdateItemAddsAndReplaces) {
     INIFILE *f = INI_EmptyINF();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->lstGroups->size, 0);
@@ -289,8 +251,7 @@ TEST(Ini, UpdateItemAddsAndReplaces)
     INI_unload(nullptr);
 }
 
-TEST(Ini, NullBufferAndMissingFile)
-{
+TEST(Ini, NullBufferAndMissingFile) {
     INIFILE *f = INI_loadbuff(nullptr, 10);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->lstGroups->size, 0);
@@ -301,8 +262,7 @@ TEST(Ini, NullBufferAndMissingFile)
 
 class IniFiles : public TempDirTest {};
 
-TEST_F(IniFiles, LoadFromPathAndStream)
-{
+TEST_F(IniFiles, LoadFromPathAndStream) {
     std::string p = path("game.ini");
     write_file(p, "[g]\r\na = 1\r\nb = 2");
     INIFILE *f = INI_load(p.c_str());
@@ -332,28 +292,24 @@ TEST_F(IniFiles, LoadFromPathAndStream)
     INI_unload(f);
 }
 
-TEST_F(IniFiles, SavedFormKeepsComments)
-{
+TEST_F(IniFiles, SavedFormKeepsComments) {
     INIFILE *f = load_text("#c1\n[g]\n#c2\na=1\n#tail\n");
     EXPECT_EQ(saved(f), "#c1\n[g]\n#c2\na = 1\n\n");
     INI_unload(f);
 
     f = load_text("# top  \n[one]\nx=\n  # about y\ny = \"q # r\"  # gone\n[two]\n[three]\nz=3\n");
-    EXPECT_EQ(saved(f),
-              "# top  \n[one]\nx = \n# about y\ny = \"q # r\"\n\n[two]\n\n[three]\nz = 3\n\n");
+    EXPECT_EQ(saved(f), "# top  \n[one]\nx = \n# about y\ny = \"q # r\"\n\n[two]\n\n[three]\nz = 3\n\n");
     INI_unload(f);
 }
 
-TEST_F(IniFiles, SaveOfUpdatedEmptyDocument)
-{
+TEST_F(IniFiles, SaveOfUpdatedEmptyDocument) {
     INIFILE *f = INI_EmptyINF();
     INI_UpdateItem(f, "g", "k", "v");
     EXPECT_EQ(saved(f), "[g]\nk = v\n\n");
     INI_unload(f);
 }
 
-TEST_F(IniFiles, SaveReadBackRoundTrip)
-{
+TEST_F(IniFiles, SaveReadBackRoundTrip) {
     std::string text = "# head\n[Game]\n# c\nName = \"A # B\"\nPath = C:\\dir\\x\n\n[Other]\nv = a=b\n\n";
     INIFILE *f = load_text(text);
     std::string once = saved(f);

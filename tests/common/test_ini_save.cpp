@@ -16,35 +16,29 @@ namespace {
 class IniSave : public TempDirTest {
 protected:
     // A document whose saved text is far longer than limit bytes.
-    static INIFILE *big_document()
-    {
+    static INIFILE *big_document() {
         INIFILE *f = INI_EmptyINF();
-        for (int i = 0; i < 200; i++)
-            INI_UpdateItem(f, "game", ("key" + std::to_string(i)).c_str(), "some value");
+        for (int i = 0; i < 200; i++) INI_UpdateItem(f, "game", ("key" + std::to_string(i)).c_str(), "some value");
         return f;
     }
     // INI_save in a child whose file size limit is limit bytes (SIGXFSZ
     // ignored, so writes fail with EFBIG); the child's result, or -1.
-    static int save_with_size_limit(const std::string &p, INIFILE *f, rlim_t limit)
-    {
+    static int save_with_size_limit(const std::string &p, INIFILE *f, rlim_t limit) {
         fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             signal(SIGXFSZ, SIG_IGN);
             struct rlimit rl = {limit, limit};
-            if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
-                _exit(99);
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(99);
             _exit(INI_save(p.c_str(), f));
         }
         int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
     }
 };
 
-TEST_F(IniSave, FailedWriteKeepsOldFile)
-{
+TEST_F(IniSave, FailedWriteKeepsOldFile) {
     const std::string old_text = "# keep me\n[game]\nscore = 12\n\n";
     std::string p = path("game.ini");
     write_file(p, old_text);
@@ -61,8 +55,7 @@ TEST_F(IniSave, FailedWriteKeepsOldFile)
     INI_unload(f);
 }
 
-TEST_F(IniSave, FailedWriteCreatesNothing)
-{
+TEST_F(IniSave, FailedWriteCreatesNothing) {
     std::string p = path("new.ini");
     INIFILE *f = big_document();
     EXPECT_EQ(save_with_size_limit(p, f, 100), 1);
@@ -70,8 +63,7 @@ TEST_F(IniSave, FailedWriteCreatesNothing)
     INI_unload(f);
 }
 
-TEST_F(IniSave, UnwritableTargetReportsFailure)
-{
+TEST_F(IniSave, UnwritableTargetReportsFailure) {
     INIFILE *f = INI_EmptyINF();
     INI_UpdateItem(f, "g", "k", "v");
     EXPECT_EQ(INI_save(path("missing-folder/x.ini").c_str(), f), 1);
@@ -85,8 +77,7 @@ TEST_F(IniSave, UnwritableTargetReportsFailure)
     INI_unload(f);
 }
 
-TEST_F(IniSave, PermissionBitsKept)
-{
+TEST_F(IniSave, PermissionBitsKept) {
     std::string p = path("game.ini");
     write_file(p, "[g]\na = 1\n");
     ASSERT_EQ(chmod(p.c_str(), 0640), 0);
@@ -108,8 +99,7 @@ TEST_F(IniSave, PermissionBitsKept)
     INI_unload(f);
 }
 
-TEST_F(IniSave, SymbolicLinkStaysALink)
-{
+TEST_F(IniSave, SymbolicLinkStaysALink) {
     std::string real = path("real.ini");
     std::string link = path("link.ini");
     write_file(real, "[g]\na = 1\n");

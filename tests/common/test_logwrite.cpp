@@ -15,18 +15,22 @@ protected:
     void TearDown() override { LogWrite_Shutdown(); }
 };
 
-TEST_F(LogWrite, MaskFilter)
-{
+TEST_F(LogWrite, MaskFilter) {
     struct {
         int mask;
         int flags;
         bool printed;
     } cases[] = {
-        {13, LOG_DEBUG, false},          {15, LOG_DEBUG, true},
-        {13, LOG_INFO, true},            {13, LOG_ERROR, true},
-        {9, LOG_INFO | LOG_ERROR, false}, {13, LOG_INFO | LOG_ERROR, true},
-        {13, 0, true},                   {8, 0, true},
-        {15, LOG_STDERR, false},         {15, LOG_INFO | LOG_STDERR, false},
+        {13, LOG_DEBUG, false},
+        {15, LOG_DEBUG, true},
+        {13, LOG_INFO, true},
+        {13, LOG_ERROR, true},
+        {9, LOG_INFO | LOG_ERROR, false},
+        {13, LOG_INFO | LOG_ERROR, true},
+        {13, 0, true},
+        {8, 0, true},
+        {15, LOG_STDERR, false},
+        {15, LOG_INFO | LOG_STDERR, false},
         {7, LOG_INFO, false},  // accepted, but no output switch
     };
     for (auto &c : cases) {
@@ -39,8 +43,7 @@ TEST_F(LogWrite, MaskFilter)
     }
 }
 
-TEST_F(LogWrite, PrefixForms)
-{
+TEST_F(LogWrite, PrefixForms) {
     LogWrite_Startup(0, 15, 0);
     struct {
         const char *file;
@@ -57,20 +60,18 @@ TEST_F(LogWrite, PrefixForms)
     }
 }
 
-TEST_F(LogWrite, MacrosUseCallerPlace)
-{
+TEST_F(LogWrite, MacrosUseCallerPlace) {
     LogWrite_Startup(0, 15, 0);
     CaptureStderr();
     int line = __LINE__ + 1;
     LOG_ERROR_MSG("bad %u\n", 7u);
     LOG_INFO_MSG("plain %i\n", -3);
-    std::string expected = "test_logwrite.cpp:" + std::string(__func__) + "(" +
-                           std::to_string(line) + ") : bad 7\nplain -3\n";
+    std::string expected =
+        "test_logwrite.cpp:" + std::string(__func__) + "(" + std::to_string(line) + ") : bad 7\nplain -3\n";
     EXPECT_EQ(GetCapturedStderr(), expected);
 }
 
-TEST_F(LogWrite, PercentInArgumentPrintedLiterally)
-{
+TEST_F(LogWrite, PercentInArgumentPrintedLiterally) {
     LogWrite_Startup(0, 13, 0);
     CaptureStderr();
     _LogWrite(nullptr, nullptr, 0, LOG_INFO, "value %s\n", "100%s %d %n");
@@ -78,14 +79,12 @@ TEST_F(LogWrite, PercentInArgumentPrintedLiterally)
     EXPECT_EQ(GetCapturedStderr(), "value 100%s %d %n\n");
 }
 
-TEST_F(LogWrite, LongMessagesWrittenWhole)
-{
+TEST_F(LogWrite, LongMessagesWrittenWhole) {
     LogWrite_Startup(0, 13, 2);
     std::string m1023(1022, 'a');
     m1023 += '\n';
     std::string m5000;
-    for (int i = 0; i < 5000; i++)
-        m5000 += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 5000; i++) m5000 += static_cast<char>('a' + i % 26);
     std::string file(300, 'F');  // the prefix alone outgrows the 256 spare bytes
     CaptureStderr();
     _LogWrite(nullptr, nullptr, 0, LOG_INFO, "%s", m1023.c_str());
@@ -99,12 +98,10 @@ TEST_F(LogWrite, LongMessagesWrittenWhole)
     EXPECT_EQ(GetCapturedStderr(), file + ":fn(9) : " + m5000 + "\nshort\n");
 }
 
-TEST_F(LogWrite, RetainedLinesAtShutdown)
-{
+TEST_F(LogWrite, RetainedLinesAtShutdown) {
     LogWrite_Startup(0, LOG_INFO, 3);  // no LOG_STDERR: lines are only kept
     CaptureStderr();
-    for (int i = 1; i <= 5; i++)
-        _LogWrite(nullptr, nullptr, 0, LOG_INFO, "line %d\n", i);
+    for (int i = 1; i <= 5; i++) _LogWrite(nullptr, nullptr, 0, LOG_INFO, "line %d\n", i);
     _LogWrite(nullptr, nullptr, 0, LOG_DEBUG, "filtered\n");
     EXPECT_EQ(GetCapturedStderr(), "");
     CaptureStderr();
@@ -120,8 +117,7 @@ TEST_F(LogWrite, RetainedLinesAtShutdown)
     EXPECT_EQ(GetCapturedStderr(), "a\nx.cpp:g(3) : b\nx.cpp:g(3) : b\n");
 }
 
-TEST_F(LogWrite, ShutdownStopsWriting)
-{
+TEST_F(LogWrite, ShutdownStopsWriting) {
     CaptureStderr();
     _LogWrite(nullptr, nullptr, 0, 0, "before start\n");
     LogWrite_Startup(0, 13, 0);
@@ -131,8 +127,7 @@ TEST_F(LogWrite, ShutdownStopsWriting)
     EXPECT_EQ(GetCapturedStderr(), "");
 }
 
-TEST_F(LogWrite, FlagsSetAndGet)
-{
+TEST_F(LogWrite, FlagsSetAndGet) {
     LogWrite_Startup(0, 0x1F, 0);
     EXPECT_EQ(LogWrite_GetFlags(), 31);
     LogWrite_SetFlags(0x1F);
@@ -147,8 +142,7 @@ TEST_F(LogWrite, FlagsSetAndGet)
     EXPECT_EQ(LogWrite_GetFlags(), 3);
 }
 
-TEST_F(LogWrite, SecondStartupReplacesWriter)
-{
+TEST_F(LogWrite, SecondStartupReplacesWriter) {
     LogWrite_Startup(0, LOG_INFO, 2);
     _LogWrite(nullptr, nullptr, 0, LOG_INFO, "kept\n");
     CaptureStderr();

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(Random, ReferenceSequence)
-{
+TEST(Random, ReferenceSequence) {
     init_genrand(5489);
     EXPECT_EQ(genrand_int32(), 3499211612u);
     init_genrand(5489);
@@ -19,17 +18,14 @@ TEST(Random, ReferenceSequence)
         ASSERT_EQ(genrand_int32(), ref()) << "output " << i;
     init_genrand(5489);
     uint32_t last = 0;
-    for (int i = 0; i < 10000; i++)
-        last = genrand_int32();
+    for (int i = 0; i < 10000; i++) last = genrand_int32();
     EXPECT_EQ(last, 4123659995u);
     init_genrand(19650218u);
     std::mt19937 other(19650218u);
-    for (int i = 0; i < 700; i++)
-        ASSERT_EQ(genrand_int32(), other());
+    for (int i = 0; i < 700; i++) ASSERT_EQ(genrand_int32(), other());
 }
 
-TEST(Random, Int31IsShiftedInt32)
-{
+TEST(Random, Int31IsShiftedInt32) {
     init_genrand(1234);
     std::mt19937 ref(1234);
     for (int i = 0; i < 100; i++) {
@@ -39,11 +35,9 @@ TEST(Random, Int31IsShiftedInt32)
     }
 }
 
-TEST(Random, BoundedDraws)
-{
+TEST(Random, BoundedDraws) {
     init_genrand(42);
-    for (int i = 0; i < 200; i++)
-        EXPECT_EQ(xrnd(1), 0u);
+    for (int i = 0; i < 200; i++) EXPECT_EQ(xrnd(1), 0u);
     std::set<uint32_t> seen;
     for (int i = 0; i < 500; i++) {
         uint32_t v = xrnd(6);
@@ -63,8 +57,7 @@ TEST(Random, BoundedDraws)
 
 // xrnd takes the raw output AND the smallest covering mask, rejecting values
 // at or above the bound.
-TEST(Random, MasksMatchReference)
-{
+TEST(Random, MasksMatchReference) {
     struct {
         uint32_t bound, mask;
     } cases[] = {{6, 7},
@@ -91,16 +84,14 @@ TEST(Random, MasksMatchReference)
     EXPECT_EQ(xrnd(0), ref());  // full draw
 }
 
-TEST(Random, ClockSeed)
-{
+TEST(Random, ClockSeed) {
     // Seeding with the clock is init_genrand(time()); retry when the second
     // turns over between the two readings.
     for (int attempt = 0; attempt < 3; attempt++) {
         uint32_t t = static_cast<uint32_t>(time(nullptr));
         reset_rnd_seed();
         uint32_t drawn = genrand_int32();
-        if (static_cast<uint32_t>(time(nullptr)) != t)
-            continue;
+        if (static_cast<uint32_t>(time(nullptr)) != t) continue;
         std::mt19937 ref(t);
         EXPECT_EQ(drawn, ref());
         return;

@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(Utils, FsizeKeepsPosition)
-{
+TEST(Utils, FsizeKeepsPosition) {
     FILE *fp = tmpfile();
     ASSERT_NE(fp, nullptr);
     EXPECT_EQ(fsize(fp), 0u);
@@ -20,8 +19,7 @@ TEST(Utils, FsizeKeepsPosition)
     fclose(fp);
 }
 
-TEST(Utils, CaseAndSwap)
-{
+TEST(Utils, CaseAndSwap) {
     char s[] = "Abc-\xe9Z9";
     EXPECT_EQ(uppercase(s), s);
     EXPECT_STREQ(s, "ABC-\xe9Z9");
@@ -32,13 +30,11 @@ TEST(Utils, CaseAndSwap)
     EXPECT_EQ(SwapBE(0xFF000001u), 0x010000FFu);
 }
 
-TEST(Utils, Unquote)
-{
+TEST(Utils, Unquote) {
     struct {
         const char *in, *out;
-    } cases[] = {{"\"abc\"", "abc"}, {"'abc'", "abc"}, {"'abc\"", "'abc\""},
-                 {"\"", "\""},       {"\"\"", ""},      {"plain", "plain"},
-                 {"\"a\"b\"", "a\"b"}};
+    } cases[] = {{"\"abc\"", "abc"}, {"'abc'", "abc"},   {"'abc\"", "'abc\""}, {"\"", "\""},
+                 {"\"\"", ""},       {"plain", "plain"}, {"\"a\"b\"", "a\"b"}};
     for (auto &c : cases) {
         char *copy = QuotedStringToNewString(c.in);
         ASSERT_NE(copy, nullptr);
@@ -51,15 +47,12 @@ TEST(Utils, Unquote)
     EXPECT_EQ(QuotedStringUpdatedToString(nullptr), nullptr);
 }
 
-TEST(Utils, HexNumbers)
-{
+TEST(Utils, HexNumbers) {
     struct {
         const char *in;
         uint32_t out;
-    } cases[] = {{"#ff8000", 0xff8000u}, {"0x1F", 31}, {"1x10", 16},
-                 {"255", 255},           {"0X1F", 0},  {"", 0}, {"#", 0}};
-    for (auto &c : cases)
-        EXPECT_EQ(ascii_parse_hexnumber(c.in), c.out) << c.in;
+    } cases[] = {{"#ff8000", 0xff8000u}, {"0x1F", 31}, {"1x10", 16}, {"255", 255}, {"0X1F", 0}, {"", 0}, {"#", 0}};
+    for (auto &c : cases) EXPECT_EQ(ascii_parse_hexnumber(c.in), c.out) << c.in;
     EXPECT_EQ(ascii_parse_hexnumber(nullptr), 0u);
 }
 

@@ -12,23 +12,17 @@ namespace {
 struct S {
     explicit S(pString p) : s(p) {}
     ~S() { String_Destroy(s); }
-    std::string text() const
-    {
-        return std::string(String_get_data(s), static_cast<size_t>(String_get_length(s)));
-    }
+    std::string text() const { return std::string(String_get_data(s), static_cast<size_t>(String_get_length(s))); }
     // The text is followed by at least four zero bytes.
-    bool padded() const
-    {
+    bool padded() const {
         for (int i = 0; i < 4; i++)
-            if (s->data[s->length + i] != 0)
-                return false;
+            if (s->data[s->length + i] != 0) return false;
         return true;
     }
     pString s;
 };
 
-TEST(XString, FromCString)
-{
+TEST(XString, FromCString) {
     S a(String_from_cstring("abc"));
     ASSERT_NE(a.s, nullptr);
     EXPECT_EQ(String_get_length(a.s), 3);
@@ -57,15 +51,11 @@ struct TrimCase {
     const char *left, *right, *both;
 };
 
-void PrintTo(const TrimCase &c, std::ostream *os)
-{
-    *os << printable(c.in);
-}
+void PrintTo(const TrimCase &c, std::ostream *os) { *os << printable(c.in); }
 
 class XStringTrim : public ::testing::TestWithParam<TrimCase> {};
 
-TEST_P(XStringTrim, Forms)
-{
+TEST_P(XStringTrim, Forms) {
     const TrimCase &c = GetParam();
     S in(String_from_cstring(c.in));
     S l(String_ltrim(in.s)), r(String_rtrim(in.s)), b(String_trim(in.s));
@@ -76,16 +66,14 @@ TEST_P(XStringTrim, Forms)
     EXPECT_EQ(in.text(), c.in);  // input left alone
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, XStringTrim,
-    ::testing::Values(TrimCase{"  localhost \t", "localhost \t", "  localhost", "localhost"},
-                      TrimCase{"   ", "", "", ""}, TrimCase{"", "", "", ""},
-                      TrimCase{"\fx\f", "\fx\f", "\fx\f", "\fx\f"},
-                      TrimCase{"\r\n\va b\v\n\r", "a b\v\n\r", "\r\n\va b", "a b"},
-                      TrimCase{"\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0"}));
+INSTANTIATE_TEST_SUITE_P(Texts, XStringTrim,
+                         ::testing::Values(TrimCase{"  localhost \t", "localhost \t", "  localhost", "localhost"},
+                                           TrimCase{"   ", "", "", ""}, TrimCase{"", "", "", ""},
+                                           TrimCase{"\fx\f", "\fx\f", "\fx\f", "\fx\f"},
+                                           TrimCase{"\r\n\va b\v\n\r", "a b\v\n\r", "\r\n\va b", "a b"},
+                                           TrimCase{"\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0", "\xa0x\xa0"}));
 
-TEST(XString, TrimNullAndSpaces)
-{
+TEST(XString, TrimNullAndSpaces) {
     S n(String_trim(nullptr));
     ASSERT_NE(n.s, nullptr);
     EXPECT_EQ(n.s->length, 0);
@@ -97,19 +85,16 @@ TEST(XString, TrimNullAndSpaces)
     EXPECT_FALSE(String_isspace(0x85));
 }
 
-TEST(XString, Slices)
-{
+TEST(XString, Slices) {
     S s(String_from_cstring("abcdef"));
     struct {
         pString got;
         const char *expected;
     } cases[] = {
-        {String_right(s.s, 2), "ef"},     {String_right(s.s, 10), "abcdef"},
-        {String_right(s.s, 0), ""},       {String_left(s.s, 2), "ab"},
-        {String_left(s.s, 10), "abcdef"}, {String_left(s.s, -1), ""},
-        {String_mid(s.s, 2, 3), "cde"},   {String_mid(s.s, 4, 10), "ef"},
-        {String_mid(s.s, 6, 1), ""},      {String_mid(s.s, 7, 1), ""},
-        {String_mid(s.s, -1, 2), ""},     {String_mid(s.s, 1, 0), ""},
+        {String_right(s.s, 2), "ef"},   {String_right(s.s, 10), "abcdef"}, {String_right(s.s, 0), ""},
+        {String_left(s.s, 2), "ab"},    {String_left(s.s, 10), "abcdef"},  {String_left(s.s, -1), ""},
+        {String_mid(s.s, 2, 3), "cde"}, {String_mid(s.s, 4, 10), "ef"},    {String_mid(s.s, 6, 1), ""},
+        {String_mid(s.s, 7, 1), ""},    {String_mid(s.s, -1, 2), ""},      {String_mid(s.s, 1, 0), ""},
         {String_left(nullptr, 3), ""},
     };
     for (auto &c : cases) {
@@ -121,16 +106,14 @@ TEST(XString, Slices)
     EXPECT_EQ(s.text(), "abcdef");
 }
 
-TEST(XString, Justify)
-{
+TEST(XString, Justify) {
     S ab(String_from_cstring("ab"));
     struct {
         pString got;
         const char *expected;
     } cases[] = {
-        {String_rjust(ab.s, 5), "ab   "}, {String_ljust(ab.s, 5), "   ab"},
-        {String_rjust(ab.s, 2), "ab"},    {String_rjust(ab.s, 1), "ab"},
-        {String_ljust(ab.s, 1), "ab"},    {String_ljust(ab.s, -4), "ab"},
+        {String_rjust(ab.s, 5), "ab   "},  {String_ljust(ab.s, 5), "   ab"}, {String_rjust(ab.s, 2), "ab"},
+        {String_rjust(ab.s, 1), "ab"},     {String_ljust(ab.s, 1), "ab"},    {String_ljust(ab.s, -4), "ab"},
         {String_rjust(nullptr, 3), "   "}, {String_ljust(nullptr, 0), ""},
     };
     for (auto &c : cases) {
@@ -141,8 +124,7 @@ TEST(XString, Justify)
     }
 }
 
-TEST(XString, Joins)
-{
+TEST(XString, Joins) {
     S ab(String_from_cstring("ab")), cd(String_from_cstring("cd"));
     S j(String_cat(ab.s, cd.s));
     EXPECT_EQ(j.text(), "abcd");
@@ -170,8 +152,7 @@ TEST(XString, Joins)
     EXPECT_EQ(cd.text(), "cd");
 }
 
-TEST(XString, IndexAndCompare)
-{
+TEST(XString, IndexAndCompare) {
     S s(String_from_cstring("a,b,c"));
     EXPECT_EQ(String_index_from(s.s, ',', 0), 1);
     EXPECT_EQ(String_index_from(s.s, ',', 2), 3);
@@ -192,8 +173,7 @@ TEST(XString, IndexAndCompare)
     EXPECT_FALSE(String_compare_case_insensitive_ascii(nullptr, "x"));
 }
 
-TEST(XString, Setters)
-{
+TEST(XString, Setters) {
     S s(String_from_cstring("abcd"));
     String_set_length(s.s, 2);
     EXPECT_EQ(s.text(), "ab");

@@ -25,8 +25,7 @@ bool same_text(const char *a, const char *b) {
 }
 
 void report(const char *what, const char *a, const char *b) {
-    fprintf(stderr, "round trip changed %s: \"%s\" became \"%s\"\n", what, a ? a : "(null)",
-            b ? b : "(null)");
+    fprintf(stderr, "round trip changed %s: \"%s\" became \"%s\"\n", what, a ? a : "(null)", b ? b : "(null)");
     abort();
 }
 

@@ -22,7 +22,7 @@ namespace {
 // SDL, SDL_image and SDL_ttf for the whole test program, as the server
 // starts them; the log writer prints information and errors to stderr.
 class SdlEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG), 0) << SDL_GetError();

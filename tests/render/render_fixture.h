@@ -16,7 +16,7 @@
 extern const char *const kFontDir;
 
 class ShowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -33,8 +33,7 @@ Image read_pixels(SDL_Renderer *renderer, int x, int y, int w, int h) {
     img.h = h;
     img.px.assign(static_cast<size_t>(w) * h, 0);
     SDL_Rect r = {x, y, w, h};
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, img.px.data(), w * 4), 0)
-        << SDL_GetError();
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, img.px.data(), w * 4), 0) << SDL_GetError();
     return img;
 }
 
@@ -58,8 +57,8 @@ Image atlas_glyph(SDL_Renderer *renderer, const uFont *font, uint8_t c, uint32_t
 
 // What a row of glyphs starting at (col, row) over a plain background looks
 // like in a window of the given size, pasted together from single glyphs.
-Image expected_row(SDL_Renderer *renderer, const uFont *font, const std::string &chars, uint32_t bg, int col,
-                   int row, int w, int h) {
+Image expected_row(SDL_Renderer *renderer, const uFont *font, const std::string &chars, uint32_t bg, int col, int row,
+                   int w, int h) {
     Image img;
     img.w = w;
     img.h = h;
@@ -106,7 +105,8 @@ Box alpha_box(SDL_Surface *s) {
     Box b;
     SDL_Surface *argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     for (int y = 0; y < argb->h; y++) {
-        const uint32_t *row = reinterpret_cast<const uint32_t *>(static_cast<uint8_t *>(argb->pixels) + y * argb->pitch);
+        const uint32_t *row =
+            reinterpret_cast<const uint32_t *>(static_cast<uint8_t *>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < argb->w; x++) {
             if ((row[x] >> 24) == 0) continue;
             if (b.left < 0 || x < b.left) b.left = x;
@@ -128,15 +128,23 @@ TEST_F(DrawTest, AtlasHoldsEachGlyphOnceInDictionaryOrder) {
     // Dictionary of the text: " ab\xE9a " (the padded caption), with a repeat
     // and a Latin-1 letter.
     ASSERT_EQ(load("[tickboard_game]\ncounter_count = 1\ntext_count = 1\n"
-                   "[counter_0]\nname = c\nfont = " + kSans + "\nsize = 18\ncolour = 0x20C040\n"
-                   "[text_0]\nname = t\nfont = " + kSans + "\nsize = 18\ntext = ab\xE9" "a\n"),
+                   "[counter_0]\nname = c\nfont = " +
+                   kSans +
+                   "\nsize = 18\ncolour = 0x20C040\n"
+                   "[text_0]\nname = t\nfont = " +
+                   kSans +
+                   "\nsize = 18\ntext = ab\xE9"
+                   "a\n"),
               0)
         << log;
     struct Case {
         const char *name;
         std::string dict;
     };
-    const Case cases[] = {{"c", "0123456789 -+:."}, {"t", " ab\xE9" "a "}};
+    const Case cases[] = {{"c", "0123456789 -+:."},
+                          {"t",
+                           " ab\xE9"
+                           "a "}};
     for (const Case &c : cases) {
         uItem *item = find_item(c.name);
         ASSERT_NE(item, nullptr);
@@ -184,7 +192,9 @@ TEST_F(DrawTest, AtlasHoldsEachGlyphOnceInDictionaryOrder) {
 
 TEST_F(DrawTest, CounterDrawsASignCellAndItsLastFourDigits) {
     ASSERT_EQ(load("[tickboard_game]\ncounter_count = 1\n"
-                   "[counter_0]\nname = c\nfont = " + kMono + "\nsize = 16\ncolour = 0xFFE000\n"
+                   "[counter_0]\nname = c\nfont = " +
+                   kMono +
+                   "\nsize = 16\ncolour = 0xFFE000\n"
                    "bg_colour = 0x102030\ntext_offset_col = 3\ntext_offset_row = 2\n"),
               0)
         << log;
@@ -195,11 +205,20 @@ TEST_F(DrawTest, CounterDrawsASignCellAndItsLastFourDigits) {
         const char *shown;
     };
     const Case cases[] = {
-        {0, false, " 0"},       {0, true, " 0000"},        {42, false, " 42"},
-        {42, true, " 0042"},    {12345, false, " 2345"},   {-7, false, "-7"},
-        {1005, false, " 1005"}, {-2030, false, "-2030"},
-        {-7, true, "-0007"},    {-10000, false, "-0"},     {10005, false, " 5"},
-        {-9999, false, "-9999"}, {INT64_MIN, false, "-5808"}, {INT64_MAX, false, " 5807"},
+        {0, false, " 0"},
+        {0, true, " 0000"},
+        {42, false, " 42"},
+        {42, true, " 0042"},
+        {12345, false, " 2345"},
+        {-7, false, "-7"},
+        {1005, false, " 1005"},
+        {-2030, false, "-2030"},
+        {-7, true, "-0007"},
+        {-10000, false, "-0"},
+        {10005, false, " 5"},
+        {-9999, false, "-9999"},
+        {INT64_MIN, false, "-5808"},
+        {INT64_MAX, false, " 5807"},
     };
     uWindow *window = &item->window;
     for (const Case &c : cases) {
@@ -219,7 +238,9 @@ TEST_F(DrawTest, CounterDrawsASignCellAndItsLastFourDigits) {
 
 TEST_F(DrawTest, TimerDrawsItsFieldsWithAndWithoutDays) {
     ASSERT_EQ(load("[tickboard_game]\ntimer_count = 1\n"
-                   "[timer_0]\nname = t\nfont = " + kMono + "\nsize = 14\ncolour = 0x40FF80\n"
+                   "[timer_0]\nname = t\nfont = " +
+                   kMono +
+                   "\nsize = 14\ncolour = 0x40FF80\n"
                    "bg_colour = 0x000040\ntext_offset_col = 1\n"),
               0)
         << log;
@@ -271,7 +292,9 @@ TEST_F(DrawTest, ARunningTimerAdvancesByTheTimeSinceItsLastUpdate) {
 
 TEST_F(DrawTest, TextStretchesItsCaptionOverTheWindow) {
     ASSERT_EQ(load("[tickboard_game]\ntext_count = 1\n"
-                   "[text_0]\nname = t\nfont = " + kSans + "\nsize = 24\ncolour = 0xFFFFFF\n"
+                   "[text_0]\nname = t\nfont = " +
+                   kSans +
+                   "\nsize = 24\ncolour = 0xFFFFFF\n"
                    "bg_colour = 0x3060A0\ntext = Hello\n"),
               0)
         << log;
@@ -301,20 +324,27 @@ TEST_F(DrawTest, GameBarDrawsItsPictureThenItsTextsInOrder) {
     make_picture("bar.png", 160, 50, split_red_green);
     ASSERT_EQ(load("[tickboard_game]\ngamebar_count = 1\n"
                    "[gamebar_0]\nbackground = bar.png\ntext_counter = 3\ncounter_count = 1\n"
-                   "[gamebar_0_counter_0]\nname = c\nfont = " + kMono + "\nsize = 12\ncolour = 0x000000\n"
+                   "[gamebar_0_counter_0]\nname = c\nfont = " +
+                   kMono +
+                   "\nsize = 12\ncolour = 0x000000\n"
                    "text_offset_col = 100\ntext_offset_row = 20\ncurrent_counter = 37\n"
-                   "[gamebar_0_text_0]\nname = first\nfont = " + kSans + "\nsize = 28\ncolour = 0x0000FF\n"
+                   "[gamebar_0_text_0]\nname = first\nfont = " +
+                   kSans +
+                   "\nsize = 28\ncolour = 0x0000FF\n"
                    "text_offset_col = 10\ntext_offset_row = 4\ntext = H\n"
-                   "[gamebar_0_text_1]\nname = second\nfont = " + kSans + "\nsize = 28\ncolour = 0xFFFFFF\n"
+                   "[gamebar_0_text_1]\nname = second\nfont = " +
+                   kSans +
+                   "\nsize = 28\ncolour = 0xFFFFFF\n"
                    "text_offset_col = 10\ntext_offset_row = 4\ntext = H\n"
-                   "[gamebar_0_text_2]\nname = empty\nfont = " + kSans + "\n"),
+                   "[gamebar_0_text_2]\nname = empty\nfont = " +
+                   kSans + "\n"),
               0)
         << log;
     uItem *bar = gamebars[0];
     uItem *counter = counters[0];
     // Reference for the counter, drawn over the green half of the bar.
-    Image counter_ref = expected_row(bar->window.renderer, &counter->font, " 37", 0x00FF00, 0, 0, 40,
-                                     counter->font.dict_height);
+    Image counter_ref =
+        expected_row(bar->window.renderer, &counter->font, " 37", 0x00FF00, 0, 0, 40, counter->font.dict_height);
 
     DrawGameBar(bar);
     counter_function(counter);
@@ -357,7 +387,9 @@ TEST_F(DrawTest, GameBarSqueezesAWideCaptionIntoItsWindow) {
     make_picture("bar.png", 60, 20, magenta);
     ASSERT_EQ(load("[tickboard_game]\ngamebar_count = 1\n"
                    "[gamebar_0]\nbackground = bar.png\ntext_counter = 1\n"
-                   "[gamebar_0_text_0]\nname = wide\nfont = " + kSans + "\nsize = 30\ncolour = 0xFFFFFF\n"
+                   "[gamebar_0_text_0]\nname = wide\nfont = " +
+                   kSans +
+                   "\nsize = 30\ncolour = 0xFFFFFF\n"
                    "text = l                    l\n"),
               0)
         << log;

@@ -2,12 +2,12 @@
 // messages, name resolution and the record order of the item tables.
 #include <SDL_ttf.h>
 
+#include <unistd.h>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "render_fixture.h"
@@ -28,7 +28,9 @@ using LoaderTest = ShowTest;
 
 TEST_F(LoaderTest, KeysLeftOutTakeTheirDefaults) {
     ASSERT_EQ(load("[tickboard_game]\ntimer_count = 1\ncounter_count = 1\ntext_count = 1\n"
-                   "[timer_0]\nname = clock\nfont = " + kMono + "\n"
+                   "[timer_0]\nname = clock\nfont = " +
+                   kMono +
+                   "\n"
                    "[counter_0]\nname = score\n"
                    "[text_0]\nname = caption\n"),
               0)
@@ -79,11 +81,16 @@ TEST_F(LoaderTest, NumbersAreReadAndClampedIntoTheirRanges) {
     auto col = [](const uItem *i) { return i->common.print_col; };
     auto row = [](const uItem *i) { return i->common.print_row; };
     const std::vector<ClampCase> cases = {
-        {"size", "20", size, 20},           {"size", "7", size, 8},
-        {"size", "300", size, 256},         {"colour", "0x123456", colour, 0x123456},
-        {"colour", "0x1000000", colour, 0xFFFFFF}, {"bg_colour", "0xABCDEF", bg, 0xABCDEF},
-        {"bg_colour", "0x7FFFFFFF", bg, 0xFFFFFF}, {"text_offset_col", "17", col, 17},
-        {"text_offset_col", "9000", col, 8192}, {"text_offset_row", "8192", row, 8192},
+        {"size", "20", size, 20},
+        {"size", "7", size, 8},
+        {"size", "300", size, 256},
+        {"colour", "0x123456", colour, 0x123456},
+        {"colour", "0x1000000", colour, 0xFFFFFF},
+        {"bg_colour", "0xABCDEF", bg, 0xABCDEF},
+        {"bg_colour", "0x7FFFFFFF", bg, 0xFFFFFF},
+        {"text_offset_col", "17", col, 17},
+        {"text_offset_col", "9000", col, 8192},
+        {"text_offset_row", "8192", row, 8192},
         {"text_offset_row", "100000", row, 8192},
     };
     std::string ini = "[tickboard_game]\ncounter_count = " + std::to_string(cases.size()) + "\n";
@@ -210,8 +217,8 @@ TEST_F(LoaderTest, StoredValuesReadInDecimalAndHexadecimal) {
     };
     size_t nc = sizeof(counter_cases) / sizeof(counter_cases[0]);
     size_t nt = sizeof(time_cases) / sizeof(time_cases[0]);
-    std::string ini = "[tickboard_game]\ncounter_count = " + std::to_string(nc) + "\ntimer_count = " +
-                      std::to_string(nt) + "\n";
+    std::string ini =
+        "[tickboard_game]\ncounter_count = " + std::to_string(nc) + "\ntimer_count = " + std::to_string(nt) + "\n";
     for (size_t n = 0; n < nc; n++) {
         ini += "[counter_" + std::to_string(n) + "]\nname = c" + std::to_string(n) +
                "\ncurrent_counter = " + counter_cases[n].text + "\n";
@@ -237,10 +244,14 @@ TEST_F(LoaderTest, FontNamesFromTheWorkingFolderOrTheFontFolder) {
     ASSERT_NE(getcwd(old_cwd, sizeof(old_cwd)), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     set_font_dir(std::string(kFontDir) + "/");  // a trailing "/" is not doubled
-    int rc = load("[tickboard_game]\ncounter_count = 3\n"
-                  "[counter_0]\nname = local\nfont = fonts/local.ttf\n"
-                  "[counter_1]\nname = infolder\nfont = " + kMono + "\n"
-                  "[counter_2]\nname = absolute\nfont = " + std::string(kFontDir) + "/DejaVuSans.ttf\n");
+    int rc = load(
+        "[tickboard_game]\ncounter_count = 3\n"
+        "[counter_0]\nname = local\nfont = fonts/local.ttf\n"
+        "[counter_1]\nname = infolder\nfont = " +
+        kMono +
+        "\n"
+        "[counter_2]\nname = absolute\nfont = " +
+        std::string(kFontDir) + "/DejaVuSans.ttf\n");
     ASSERT_EQ(chdir(old_cwd), 0);
     ASSERT_EQ(rc, 0) << log;
     EXPECT_STREQ(find_item("local")->font.font_name, "fonts/local.ttf");
@@ -287,7 +298,9 @@ TEST_F(LoaderTest, BackgroundPicturesSizeTopLevelWindows) {
     std::string absolute = make_picture("abs.png", 37, 23, solid_blue);
     make_picture("inside.png", 41, 19, solid_blue);
     ASSERT_EQ(load("[tickboard_game]\ncounter_count = 3\n"
-                   "[counter_0]\nname = abs\nimage = " + absolute + "\nfont = " + kMono + "\n"
+                   "[counter_0]\nname = abs\nimage = " +
+                   absolute + "\nfont = " + kMono +
+                   "\n"
                    "[counter_1]\nname = inside\nimage = inside.png\nwindow_title = Inside\n"
                    "[counter_2]\nname = drive\nimage = C:inside.png\n"),
               1);
@@ -313,7 +326,9 @@ TEST_F(LoaderTest, BackgroundPicturesSizeTopLevelWindows) {
 
 TEST_F(LoaderTest, FontWindowsAreSizedToTheTemplate) {
     ASSERT_EQ(load("[tickboard_game]\ntimer_count = 1\ncounter_count = 1\ntext_count = 2\n"
-                   "[timer_0]\nname = clock\nfont = " + kMono + "\nsize = 20\nwindow_title = The Clock\n"
+                   "[timer_0]\nname = clock\nfont = " +
+                   kMono +
+                   "\nsize = 20\nwindow_title = The Clock\n"
                    "[counter_0]\nname = score\nfont = DejaVuSans.ttf\n"
                    "[text_0]\nname = hello\nfont = DejaVuSans.ttf\nsize = 30\ntext = Hello world\n"
                    "[text_1]\nname = empty\nfont = DejaVuSans.ttf\n"),
@@ -363,14 +378,22 @@ TEST_F(LoaderTest, GameBarsPlaceTheirAttachedItemsAfterThem) {
     make_picture("bar.png", 120, 40, solid_blue);
     make_picture("small.png", 10, 10, solid_blue);
     ASSERT_EQ(load("[tickboard_game]\ntimer_count = 1\ncounter_count = 1\ngamebar_count = 2\n"
-                   "[timer_0]\nname = t\nfont = " + kMono + "\n"
+                   "[timer_0]\nname = t\nfont = " +
+                   kMono +
+                   "\n"
                    "[counter_0]\nname = c\n"
                    "[gamebar_0]\nname = First bar\nbackground = bar.png\n"
                    "counter_count = 2\ntimer_count = 1\ntext_counter = 1\n"
-                   "[gamebar_0_counter_0]\nname = g0c0\nfont = " + kMono + "\nimage = small.png\n"
+                   "[gamebar_0_counter_0]\nname = g0c0\nfont = " +
+                   kMono +
+                   "\nimage = small.png\n"
                    "[gamebar_0_counter_1]\nname = g0c1\n"
-                   "[gamebar_0_timer_0]\nname = g0t0\nfont = " + kMono + "\n"
-                   "[gamebar_0_text_0]\nname = g0x0\nfont = " + kMono + "\ntext = hi\n"
+                   "[gamebar_0_timer_0]\nname = g0t0\nfont = " +
+                   kMono +
+                   "\n"
+                   "[gamebar_0_text_0]\nname = g0x0\nfont = " +
+                   kMono +
+                   "\ntext = hi\n"
                    "[gamebar_1]\nbackground = bar.png\ncounter_count = 1\ntext_count = 1\n"
                    "[gamebar_1_counter_0]\nname = g1c0\n"
                    "[gamebar_1_text_0]\nname = never\n"),
@@ -383,8 +406,10 @@ TEST_F(LoaderTest, GameBarsPlaceTheirAttachedItemsAfterThem) {
     EXPECT_EQ(GetLastIndex(), 9u);
     for (int i = 0; i < 9; i++) {
         EXPECT_EQ(items[i].item_type, expected_types[i]) << "record " << i;
-        if (expected_names[i]) EXPECT_STREQ(items[i].common.name, expected_names[i]) << "record " << i;
-        else EXPECT_EQ(items[i].common.name, nullptr) << "record " << i;
+        if (expected_names[i])
+            EXPECT_STREQ(items[i].common.name, expected_names[i]) << "record " << i;
+        else
+            EXPECT_EQ(items[i].common.name, nullptr) << "record " << i;
     }
     EXPECT_EQ(items[9].item_type, 0);
 
@@ -440,9 +465,11 @@ TEST_F(LoaderTest, GameBarsPlaceTheirAttachedItemsAfterThem) {
 
 TEST_F(LoaderTest, AGameBarWithMoreThanSixteenAttachedItemsIsRefused) {
     make_picture("bar.png", 20, 20, solid_blue);
-    std::string ini = "[tickboard_game]\ngamebar_count = 1\n[gamebar_0]\nbackground = bar.png\n"
-                      "counter_count = 10\ntimer_count = 7\n";
-    for (int j = 0; j < 10; j++) ini += "[gamebar_0_counter_" + std::to_string(j) + "]\nname = c" + std::to_string(j) + "\n";
+    std::string ini =
+        "[tickboard_game]\ngamebar_count = 1\n[gamebar_0]\nbackground = bar.png\n"
+        "counter_count = 10\ntimer_count = 7\n";
+    for (int j = 0; j < 10; j++)
+        ini += "[gamebar_0_counter_" + std::to_string(j) + "]\nname = c" + std::to_string(j) + "\n";
     for (int j = 0; j < 7; j++) {
         ini += "[gamebar_0_timer_" + std::to_string(j) + "]\nname = t" + std::to_string(j) + "\nfont = " + kMono + "\n";
     }

@@ -29,8 +29,7 @@ struct TempDir {
     ~TempDir() {
         if (!path.empty()) {
             std::string cmd = "rm -rf '" + path + "'";
-            if (system(cmd.c_str()) != 0) {
-            }
+            if (system(cmd.c_str()) != 0) {}
         }
     }
     std::string file(const std::string &name) const { return path + "/" + name; }

@@ -73,12 +73,9 @@ TEST_F(CommandTest, CounterOpsChangeOnlyTheirCounterAndSaveNothing) {
         int64_t val1;
         int64_t expected;
     } cases[] = {
-        {eCMD_INC_COUNTER, 5, -1, 6},
-        {eCMD_INC_COUNTER, INT64_MAX, -1, INT64_MIN},
-        {eCMD_DEC_COUNTER, 0, -1, -1},
-        {eCMD_DEC_COUNTER, INT64_MIN, -1, INT64_MAX},
-        {eCMD_SET_COUNTER, 3, 25, 25},
-        {eCMD_SET_COUNTER, 3, -1, -1},
+        {eCMD_INC_COUNTER, 5, -1, 6},    {eCMD_INC_COUNTER, INT64_MAX, -1, INT64_MIN},
+        {eCMD_DEC_COUNTER, 0, -1, -1},   {eCMD_DEC_COUNTER, INT64_MIN, -1, INT64_MAX},
+        {eCMD_SET_COUNTER, 3, 25, 25},   {eCMD_SET_COUNTER, 3, -1, -1},
         {eCMD_CLEAR_COUNTER, 77, -1, 0},
     };
     for (const Case &c : cases) {
@@ -224,8 +221,8 @@ TEST_F(CommandTest, FlushAndShutdownWriteEveryValueAndKeepComments) {
         run(op);
         EXPECT_EQ(do_loops, op != eCMD_SHUTDOWN);
         std::string file = saved();
-        EXPECT_NE(group_text(file, "counter_score").find("current_counter = 0xFFFFFFFFFFFFFFFF\n"),
-                  std::string::npos) << file;
+        EXPECT_NE(group_text(file, "counter_score").find("current_counter = 0xFFFFFFFFFFFFFFFF\n"), std::string::npos)
+            << file;
         EXPECT_NE(group_text(file, "counter_other").find("current_counter = 0xFF\n"), std::string::npos) << file;
         EXPECT_EQ(file.find("current_counter = 0x1\n"), std::string::npos) << file;
         EXPECT_NE(group_text(file, "timer_clock").find("current_time = 0x15F90\n"), std::string::npos) << file;

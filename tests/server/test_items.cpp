@@ -37,7 +37,7 @@ TEST_F(ItemsTest, NameLookupsAreExactAndPerKind) {
         int64_t counter_idx;
         int64_t timer_idx;
     } cases[] = {
-        {"score", 0, -1}, {"lives", 1, -1}, {"clock", -1, 0}, {"lap", -1, 1},
+        {"score", 0, -1},  {"lives", 1, -1}, {"clock", -1, 0},   {"lap", -1, 1},
         {"Score", -1, -1}, {"scor", -1, -1}, {"scores", -1, -1}, {"", -1, -1},
     };
     for (const Case &c : cases) {

@@ -95,7 +95,10 @@ TEST_F(ProtocolTest, DatagramsParseToTheirRecords) {
         {"flush\r\nshutdown", eCMD_FLUSH, -1, -1, -1},
         {"flush\nx\rshutdown", eCMD_FLUSH, -1, -1, -1},
         {std::string("counter_inc|score\0|junk", 23), eCMD_INC_COUNTER, 0, -1, -1},
-        {std::string("counter_set|score|12\0" "34", 23), eCMD_SET_COUNTER, 0, 12, -1},
+        {std::string("counter_set|score|12\0"
+                     "34",
+                     23),
+         eCMD_SET_COUNTER, 0, 12, -1},
         {"", -1, -1, -1, -1},
         {std::string("\0hello", 6), -1, -1, -1, -1},
         {"|hello", -1, -1, -1, -1},
@@ -128,8 +131,8 @@ TEST_F(ProtocolTest, ReceiveStepCutsOnlyTheFirstTwoBars) {
         SCOPED_TRACE("datagram: " + c.payload);
         char datax[RECEIVE_BUFFER_SIZE];
         char *head, *name, *value;
-        receive_datagram(reinterpret_cast<const uint8_t *>(c.payload.data()), static_cast<int>(c.payload.size()),
-                         datax, &head, &name, &value);
+        receive_datagram(reinterpret_cast<const uint8_t *>(c.payload.data()), static_cast<int>(c.payload.size()), datax,
+                         &head, &name, &value);
         EXPECT_EQ(head, datax);
         EXPECT_STREQ(head, c.head);
         if (c.name == nullptr)
@@ -153,8 +156,8 @@ TEST_F(ProtocolTest, ReceiveStepClearsTheBufferAndStaysInsideIt) {
 
     // A length beyond the buffer is cut so the text still ends inside it.
     std::string big(400, 'a');
-    receive_datagram(reinterpret_cast<const uint8_t *>(big.data()), static_cast<int>(big.size()), datax, &head,
-                     &name, &value);
+    receive_datagram(reinterpret_cast<const uint8_t *>(big.data()), static_cast<int>(big.size()), datax, &head, &name,
+                     &value);
     EXPECT_EQ(strlen(head), static_cast<size_t>(RECEIVE_BUFFER_SIZE - 1));
     receive_datagram(reinterpret_cast<const uint8_t *>(big.data()), -3, datax, &head, &name, &value);
     EXPECT_STREQ(head, "");
@@ -166,9 +169,16 @@ TEST(ReadNumber, ReadsDigitsAndStopsAtTheFirstOther) {
         int64_t value;
         size_t consumed;
     } cases[] = {
-        {"", 0, 0},       {"x", 0, 0},         {"0", 0, 1},           {"25|", 25, 2},
-        {"007", 7, 3},    {"-5", 0, 0},        {"12a4", 12, 2},       {"9223372036854775807", INT64_MAX, 19},
-        {"18446744073709551615", -1, 20},      {"18446744073709551617", 1, 20},
+        {"", 0, 0},
+        {"x", 0, 0},
+        {"0", 0, 1},
+        {"25|", 25, 2},
+        {"007", 7, 3},
+        {"-5", 0, 0},
+        {"12a4", 12, 2},
+        {"9223372036854775807", INT64_MAX, 19},
+        {"18446744073709551615", -1, 20},
+        {"18446744073709551617", 1, 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -40,10 +40,9 @@ TEST(ArgSetPort, AcceptsPlainDecimalPortsOnly) {
         bool accepted;
         uint16_t port;
     } cases[] = {
-        {"7", true, 7},          {"32600", true, 32600}, {"65535", true, 65535}, {"0", true, 0},
-        {"65536", false, 0},     {"98304", false, 0},    {"4294967296", false, 0}, {"007", false, 0},
-        {"+7", false, 0},        {"0x7EF4", false, 0},   {"32,500", false, 0},   {" 7", false, 0},
-        {"7 ", false, 0},        {"", false, 0},
+        {"7", true, 7},       {"32600", true, 32600},   {"65535", true, 65535}, {"0", true, 0},   {"65536", false, 0},
+        {"98304", false, 0},  {"4294967296", false, 0}, {"007", false, 0},      {"+7", false, 0}, {"0x7EF4", false, 0},
+        {"32,500", false, 0}, {" 7", false, 0},         {"7 ", false, 0},       {"", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -113,7 +112,7 @@ TEST_F(LoadDefaultsTest, ExistingFileGivesPortAndFolders) {
     struct Case {
         const char *text;
         uint16_t port;
-        const char *font;   // null: unset
+        const char *font;  // null: unset
         const char *image;
     } cases[] = {
         {"[tickboard_server]\nport = 0x7EF5\nfontdir = /srv/fonts\nimagedir = /srv/img\n", 32501, "/srv/fonts",
