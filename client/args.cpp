@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "common/logwrite.h"
+#include "common/utils.h"
+#include "common/wire.h"
 
-// Longest command text accepted; it is also the size of one datagram.
-constexpr size_t MAX_COMMAND_LENGTH = 128;
-constexpr uint16_t DEFAULT_SERVER_PORT = 32500;
+// Longest command text accepted: one datagram.
+constexpr size_t MAX_COMMAND_LENGTH = DATAGRAM_SIZE;
 
-uint16_t server_port = DEFAULT_SERVER_PORT;
+uint16_t server_port = DEFAULT_PORT;
 pString server_name = nullptr;     // owned here; replaced by SetServer
 pString server_command = nullptr;  // owned here; replaced by SetCommandString
 bool show_help = false;
@@ -45,16 +46,10 @@ void SetServerPort(uint16_t port) { server_port = port; }
 
 uint16_t GetServerPort(void) { return server_port; }
 
-// Accepts plain decimal digits only (no sign, blanks, leading zeros or
-// trailing text): the value printed back must equal the text. Values above
-// 65535 are refused rather than cut to 16 bits.
 bool arg_SetPort(void *, uArgument *, uArgument *follower) {
-    if (follower == nullptr || follower->arg == nullptr) return false;
-    unsigned long value = strtoul(follower->arg, nullptr, 10);
-    char printed[32];
-    snprintf(printed, sizeof printed, "%lu", value);
-    if (strcmp(printed, follower->arg) != 0 || value > 65535) return false;
-    SetServerPort(static_cast<uint16_t>(value));
+    uint16_t port = 0;
+    if (follower == nullptr || !parse_port_number(follower->arg, &port)) return false;
+    SetServerPort(port);
     return true;
 }
 

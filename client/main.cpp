@@ -17,11 +17,9 @@
 
 #include "client/args.h"
 #include "common/logwrite.h"
-#include "common/rnd.h"
 #include "common/version.h"
+#include "common/wire.h"
 
-// Size of every datagram the client builds, and of the reply it accepts.
-constexpr int PACKET_SIZE = 128;
 // How long the hello reply is awaited.
 constexpr Uint64 REPLY_TIMEOUT_MS = 5000;
 constexpr int LOG_MASK = LOG_INFO | LOG_ERROR | LOG_STDERR;
@@ -44,19 +42,6 @@ static UDPpacket *pktSend = nullptr;
     server_name = String_Destroy(server_name);
     server_command = String_Destroy(server_command);
     exit(status);
-}
-
-// Blanks every "--debug" (the option parser skips empty words) and tells
-// whether there was one.
-static bool take_debug_switch(int argc, char **argv) {
-    bool debug = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--debug") == 0) {
-            argv[i][0] = '\0';
-            debug = true;
-        }
-    }
-    return debug;
 }
 
 // Waits for one datagram into recv until timeout_ms have passed. The socket
@@ -103,16 +88,16 @@ bool send_command(UDPpacket *packet, UDPpacket *recv, bool receive, IPaddress ip
 // The hello exchange: a 128-byte "hello", then a reply that must read
 // TICKBOARD:<major>.<minor> with our major and at least our minor.
 void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket sd) {
-    char qq[PACKET_SIZE];
+    char qq[DATAGRAM_SIZE];
     memset(qq, 'x', sizeof qq);
     memcpy(qq, "hello\n", 6);
-    qq[PACKET_SIZE - 1] = '\0';
+    qq[DATAGRAM_SIZE - 1] = '\0';
 
     // The reply is copied out and terminated here: a peer may send a full
     // packet without a NUL.
-    char reply[PACKET_SIZE + 1] = {0};
+    char reply[DATAGRAM_SIZE + 1] = {0};
     if (send_command(packet, recvp, true, ip, sd, qq)) {
-        int n = recvp->len < PACKET_SIZE ? recvp->len : PACKET_SIZE;
+        int n = recvp->len < DATAGRAM_SIZE ? recvp->len : DATAGRAM_SIZE;
         if (n > 0) memcpy(reply, recvp->data, static_cast<size_t>(n));
     }
 
@@ -141,12 +126,8 @@ void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket 
 int main(int argc, char **argv) {
     bool debug = take_debug_switch(argc, argv);
     LogWrite_Startup(0, debug ? LOG_MASK | LOG_DEBUG : LOG_MASK, 0);
-    reset_rnd_seed();
     LOG_INFO_MSG("tickboard client v%u.%02u - SilentMarten\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
 
-    SetServerPort(32500);
-    server_command = String_Destroy(server_command);
-    server_name = String_Destroy(server_name);
     SetServer("localhost");
 
     if (do_args(argc, argv) < 0) client_exit(0);
@@ -177,7 +158,7 @@ int main(int argc, char **argv) {
         LOG_ERROR_MSG("Could not open UDP port for transfer\n%s\n", SDLNet_GetError());
         client_exit(1);
     }
-    pktReturn = SDLNet_AllocPacket(PACKET_SIZE);
+    pktReturn = SDLNet_AllocPacket(DATAGRAM_SIZE);
     if (pktReturn == nullptr) {
         LOG_ERROR_MSG("Could not allocate return packet\n%s\n", SDLNet_GetError());
         client_exit(1);
@@ -190,7 +171,7 @@ int main(int argc, char **argv) {
         LOG_ERROR_MSG("Could not bind\n%s\n", SDLNet_GetError());
         client_exit(1);
     }
-    pktSend = SDLNet_AllocPacket(PACKET_SIZE);
+    pktSend = SDLNet_AllocPacket(DATAGRAM_SIZE);
     if (pktSend == nullptr) {
         LOG_ERROR_MSG("Could not allocate send packet\n%s\n", SDLNet_GetError());
         client_exit(1);

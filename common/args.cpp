@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/utils.h"
+
 void FreeArgument(void *arg) {
     uArgument *a = static_cast<uArgument *>(arg);
     if (!a) return;
@@ -14,7 +16,7 @@ void FreeArgument(void *arg) {
 static bool is_bool_word(const char *s) {
     static const char *const words[] = {"true", "false", "yes", "no"};
     for (const char *w : words)
-        if (strcasecmp(s, w) == 0) return true;
+        if (ascii_casecmp(s, w) == 0) return true;
     return false;
 }
 
@@ -146,4 +148,15 @@ void SyntaxArgs(void *dataObj, const char *name, uSwitch *sw) {
     printf("\n");
     if (sw[rows].func) sw[rows].func(dataObj, nullptr, nullptr);
     fflush(stdout);
+}
+
+bool take_debug_switch(int argc, char **argv) {
+    bool debug = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--debug") == 0) {
+            argv[i][0] = '\0';
+            debug = true;
+        }
+    }
+    return debug;
 }

@@ -36,4 +36,8 @@ bool ProcessArgs(void *dataObj, DList *lst, uSwitch *sw);
 void SyntaxArgs(void *dataObj, const char *name, uSwitch *sw);
 void FreeArgument(void *arg);
 
+// Blanks every "--debug" after the program name (the parser skips empty
+// words) and tells whether there was one.
+bool take_debug_switch(int argc, char **argv);
+
 #endif

@@ -73,17 +73,7 @@ static bool append_or_free(DList *list, void *data, DList_Destroy_Callback relea
     return false;
 }
 
-// ASCII-only, so the answer does not depend on the process locale.
-static bool same_name(const char *a, const char *b) {
-    for (;; a++, b++) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
+static bool same_name(const char *a, const char *b) { return ascii_casecmp(a, b) == 0; }
 
 static uINIGroup *find_group(INIFILE *f, const char *group) {
     std::string bracketed = std::string("[") + group + "]";

@@ -26,6 +26,28 @@ char *lowercase(char *s) {
     return s;
 }
 
+int ascii_casecmp(const char *a, const char *b) {
+    for (;; a++, b++) {
+        unsigned char ca = static_cast<unsigned char>(*a);
+        unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        if (ca != cb || ca == 0) return ca - cb;
+    }
+}
+
+// The text must read back exactly as typed, and a port above 65535 is
+// refused rather than cut to its low 16 bits.
+bool parse_port_number(const char *text, uint16_t *port) {
+    if (text == nullptr) return false;
+    unsigned long value = strtoul(text, nullptr, 10);
+    char printed[32];
+    snprintf(printed, sizeof(printed), "%lu", value);
+    if (strcmp(printed, text) != 0 || value > 65535) return false;
+    *port = static_cast<uint16_t>(value);
+    return true;
+}
+
 uint32_t SwapBE(uint32_t x) { return (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24); }
 
 // True when s (of length len) is wrapped in one pair of equal quotes.

@@ -11,6 +11,12 @@ size_t fsize(FILE *fp);
 // Change the ASCII letters of s in place; s is returned (null stays null).
 char *uppercase(char *s);
 char *lowercase(char *s);
+// strcasecmp for ASCII letters only, so the answer does not depend on the
+// process locale: <0, 0 or >0 as a sorts before, equal to or after b.
+int ascii_casecmp(const char *a, const char *b);
+// A port number written as plain decimal digits 0..65535 (no sign, blanks,
+// leading zeros or trailing text); false leaves *port alone.
+bool parse_port_number(const char *text, uint16_t *port);
 // Reverse the byte order of a 32-bit value.
 uint32_t SwapBE(uint32_t x);
 // Remove one pair of matching surrounding double or single quotes.
