@@ -62,9 +62,7 @@ int main(int argc, char **argv) {
     double frame = mean_us(draw_and_present, frames);
     double floor = mean_us(present_only, frames);
     printf("frame_us %.1f present_only_us %.1f windows %d records %u\n", frame, floor, window_count(), total_count);
-    shutdown_counters_and_timers();
-    INI_unload(config_ini);
-    release_settings();
+    shutdown_server();
     LogWrite_Shutdown();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/utils.h"
+#include "server/file_stuff.h"
 #include "server/net.h"
 
 char *font_dir = nullptr;
@@ -22,14 +24,20 @@ uSwitch switches[] = {
     {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
 };
 
-// Replaces *slot with a heap copy of the follower's text; the last one wins.
-static bool set_string(char **slot, uArgument *follower) {
-    if (follower == nullptr || follower->arg == nullptr) return false;
-    char *copy = strdup(follower->arg);
-    if (copy == nullptr) return false;
+bool replace_setting(char **slot, const char *value) {
+    char *copy = nullptr;
+    if (value != nullptr) {
+        copy = strdup(value);
+        if (copy == nullptr) return false;
+    }
     free(*slot);
     *slot = copy;
     return true;
+}
+
+// The last one given wins.
+static bool set_string(char **slot, uArgument *follower) {
+    return follower != nullptr && follower->arg != nullptr && replace_setting(slot, follower->arg);
 }
 
 bool arg_SetFontDir(void *, uArgument *, uArgument *follower) { return set_string(&font_dir, follower); }
@@ -38,18 +46,10 @@ bool arg_SetImageDir(void *, uArgument *, uArgument *follower) { return set_stri
 
 bool arg_SetGameConfig(void *, uArgument *, uArgument *follower) { return set_string(&game_file, follower); }
 
-// Plain decimal only: the text must read back exactly as typed, and a port
-// above 65535 is refused rather than cut to its low 16 bits.
 bool arg_SetPort(void *, uArgument *, uArgument *follower) {
-    if (follower == nullptr || follower->arg == nullptr) return false;
-    const char *text = follower->arg;
-    int base = (text[0] != 0 && text[1] == 'x') ? 16 : 10;
-    unsigned long value = strtoul(text, nullptr, base);
-    char buff[32];
-    snprintf(buff, sizeof(buff), "%lu", value);
-    if (strcmp(buff, text) != 0) return false;
-    if (value > 65535) return false;
-    SetServerPort(static_cast<uint16_t>(value));
+    uint16_t port = 0;
+    if (follower == nullptr || !parse_port_number(follower->arg, &port)) return false;
+    SetServerPort(port);
     return true;
 }
 
@@ -61,6 +61,11 @@ bool arg_SetHelpBool(void *, uArgument *, uArgument *) {
 bool arg_PostSyntax(void *, uArgument *, uArgument *) {
     printf("tickboard_server is a client/server app for doing timers and counters\nfor OBS.\n\n");
     return true;
+}
+
+void default_folders_to_game_file(void) {
+    if (font_dir == nullptr) font_dir = folder_of(game_file);
+    if (image_dir == nullptr) image_dir = folder_of(game_file);
 }
 
 void release_settings(void) {

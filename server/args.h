@@ -22,6 +22,13 @@ bool arg_PostSyntax(void *dataObj, uArgument *sw, uArgument *follower);
 // 0 to go on; -1 after the help was shown or the command line refused.
 int do_args(int argc, char **argv);
 
+// Replaces *slot (font_dir, image_dir or game_file) with a heap copy of
+// value, or null for null; false, leaving *slot alone, when memory runs out.
+// Settings file and command line both set the folders through it.
+bool replace_setting(char **slot, const char *value);
+// A folder not set by the settings file or the command line becomes the
+// game file's folder.
+void default_folders_to_game_file(void);
 // Frees font_dir, image_dir and game_file and sets them back to null.
 void release_settings(void);
 

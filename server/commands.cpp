@@ -6,7 +6,11 @@
 
 #include "common/logwrite.h"
 #include "server/args.h"
+#include "server/ini_stuff.h"
+#include "server/items.h"
 #include "server/random.h"
+
+bool do_loops = false;
 
 static void write_value(uItem *item, const char *key, uint64_t value) {
     char buff[32];

@@ -2,7 +2,10 @@
 #ifndef TICKBOARD_SERVER_COMMANDS_H
 #define TICKBOARD_SERVER_COMMANDS_H
 
-#include "server/main.h"
+#include "server/protocol.h"
+
+// The frame loop runs while this is set; "shutdown" clears it.
+extern bool do_loops;
 
 void process_command(uCommandDetail *detail);
 

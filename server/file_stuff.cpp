@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -59,4 +60,42 @@ char *depathsep_string(char *f) {
     }
     f[w] = 0;
     return f;
+}
+
+char *join_folder(const char *folder, const char *name) {
+    std::string path;
+    if (folder != nullptr && folder[0] != '\0') {
+        path = folder;
+        char last = path.back();
+        if (last != '/' && last != '\\') path += '/';
+    }
+    path += name;
+    return strdup(path.c_str());
+}
+
+char *resolve_picture_name(const char *folder, const char *value) {
+    bool absolute = has_unix_root_prefix(value) || value[0] == '\\' || has_windows_driveletter(value);
+    char *path = absolute ? strdup(value) : join_folder(folder, value);
+    return depathsep_string(path);
+}
+
+char *resolve_font_name(const char *folder, const char *value) {
+    while (*value == ' ' || *value == '\t') value++;
+    char *path = nullptr;
+    FILE *fp = fopen(value, "r");
+    if (fp != nullptr) {
+        fclose(fp);
+        path = strdup(value);
+    } else {
+        path = join_folder(folder, value);
+    }
+    return depathsep_string(path);
+}
+
+char *folder_of(const char *path) {
+    std::string dir = path != nullptr ? path : "";
+    size_t cut = dir.find_last_of("/\\");
+    // A separator only in the first place leaves nothing before it.
+    if (cut == std::string::npos || cut == 0) return strdup("./");
+    return strdup(dir.substr(0, cut).c_str());
 }

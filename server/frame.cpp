@@ -1,5 +1,6 @@
-// Starting the SDL libraries and the steps of one frame: events, at most one
-// command datagram, drawing, presenting and the sleep that paces the loop.
+// Starting the SDL libraries, the steps of one frame (events, at most one
+// command datagram, drawing, presenting and the sleep that paces the loop)
+// and the one teardown of a run.
 #include "server/frame.h"
 
 #include <SDL_image.h>
@@ -10,23 +11,11 @@
 
 #include "server/args.h"
 #include "server/commands.h"
+#include "server/ini_stuff.h"
+#include "server/items.h"
+#include "server/net.h"
 #include "server/protocol.h"
 #include "server/render.h"
-
-// A heap copy of game_file's folder: the text before its last "/" or "\",
-// or "./" when there is none (or only one in the first place).
-static char *folder_of_game_file(void) {
-    char *dir = strdup(game_file != nullptr ? game_file : "");
-    if (dir == nullptr) return nullptr;
-    size_t i = strlen(dir);
-    while (i > 0 && dir[i] != '/' && dir[i] != '\\') i--;
-    dir[i] = 0;
-    if (dir[0] == 0) {
-        free(dir);
-        dir = strdup("./");
-    }
-    return dir;
-}
 
 int do_init(void) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
@@ -49,9 +38,15 @@ int do_init(void) {
         return 1;
     }
     atexit(SDLNet_Quit);
-    if (font_dir == nullptr) font_dir = folder_of_game_file();
-    if (image_dir == nullptr) image_dir = folder_of_game_file();
+    default_folders_to_game_file();
     return 0;
+}
+
+void shutdown_server(void) {
+    shutdown_counters_and_timers();
+    close_server_port();
+    release_game_document();
+    release_settings();
 }
 
 bool process_sdl_events(void) {

@@ -1,4 +1,5 @@
-// Start of the SDL libraries and one frame of the server's loop.
+// Start of the SDL libraries, one frame of the server's loop, and the
+// teardown that ends every run.
 #ifndef TICKBOARD_SERVER_FRAME_H
 #define TICKBOARD_SERVER_FRAME_H
 
@@ -7,6 +8,10 @@
 // Starts SDL, SDL_image, SDL_ttf and SDL_net and defaults the font and image
 // folders; non-zero after a failure whose message was printed.
 int do_init(void);
+// Releases everything a run holds, whatever stage it reached: the items
+// (textures before renderers), the port, the game document and the settings.
+// Harmless to call twice. The libraries themselves quit at exit.
+void shutdown_server(void);
 // Drains the event queue; false when a quit event was among the events.
 bool process_sdl_events(void);
 void do_sdl_events(SDL_Event *e);

@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "common/logwrite.h"
-#include "server/ini_stuff.h"
+#include "server/args.h"
+#include "server/file_stuff.h"
 #include "server/items.h"
 
 namespace {
@@ -79,7 +80,6 @@ int create_template_window(uItem *item, const char *templ) {
     int height = sample->h;
     SDL_FreeSurface(sample);
     if (create_item_window(item->common.window_title, width, height, &item->window) != 0) return 1;
-    SDL_SetWindowTitle(item->window.window, item->common.window_title);
     item->window.window_id = SDL_GetWindowID(item->window.window);
     SDL_RenderClear(item->window.renderer);
     SDL_RenderPresent(item->window.renderer);
@@ -116,7 +116,7 @@ int create_item_window(const char *title, int width, int height, uWindow *window
 
 int do_background_load(uItem *item, uCommon *common, uFont *, uWindow *window) {
     if (common->background_image == nullptr) return 0;
-    char *path = resolve_picture_name(common->background_image);
+    char *path = resolve_picture_name(image_dir, common->background_image);
     if (path == nullptr) return 1;
     LOG_INFO_MSG("Loading %s\n", path);
     SurfaceGuard picture(IMG_Load(path));
@@ -168,6 +168,44 @@ int do_font_load(uItem *item, const char *templ, const char *dict, uCommon *comm
     font->font = SDL_CreateTextureFromSurface(renderer, atlas.s);
     if (font->font == nullptr) {
         LOG_ERROR_MSG("Cannot make the glyph atlas texture of %s: %s\n", common->ini_group, SDL_GetError());
+        return 1;
+    }
+    return 0;
+}
+
+int create_caption_texture(uItem *item) {
+    const char *caption = item->t.text.text;
+    if (item->font.ttf == nullptr || caption == nullptr || caption[0] == '\0') return 0;
+    SurfaceGuard surface(TTF_RenderText_Blended(item->font.ttf, caption, glyph_colour(item->font.colour)));
+    if (surface.s == nullptr) {
+        LOG_ERROR_MSG("Cannot render the caption of %s (%s): %s\n", item->common.ini_group, item->common.name,
+                      SDL_GetError());
+        return 1;
+    }
+    item->t.text.texture = SDL_CreateTextureFromSurface(GetWindow(item)->renderer, surface.s);
+    if (item->t.text.texture == nullptr) {
+        LOG_ERROR_MSG("Cannot make the caption texture of %s (%s): %s\n", item->common.ini_group, item->common.name,
+                      SDL_GetError());
+        return 1;
+    }
+    return 0;
+}
+
+int create_gamebar_window(uItem *item, const char *group) {
+    char *path = resolve_picture_name(image_dir, item->t.game_bar.filename);
+    if (path == nullptr) return 1;
+    LOG_INFO_MSG("Loading %s\n", path);
+    SurfaceGuard picture(IMG_Load(path));
+    free(path);
+    if (picture.s == nullptr) {
+        LOG_INFO_MSG("Failed to load gamebar background '%s'\n", item->t.game_bar.filename);
+        return 1;
+    }
+    if (create_item_window(item->common.window_title, picture.s->w, picture.s->h, &item->window) != 0) return 1;
+    item->t.game_bar.bar = SDL_CreateTextureFromSurface(item->window.renderer, picture.s);
+    if (item->t.game_bar.bar == nullptr) {
+        LOG_ERROR_MSG("Cannot make the picture texture of %s from '%s': %s\n", group, item->t.game_bar.filename,
+                      SDL_GetError());
         return 1;
     }
     return 0;

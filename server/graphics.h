@@ -25,6 +25,15 @@ int do_font_load(uItem *item, const char *templ, const char *dict, uCommon *comm
 // even when no renderer could be made, so shutdown still closes it.
 int create_item_window(const char *title, int width, int height, uWindow *window);
 
+// The caption texture of a text (its text without padding, in its font and
+// colour); none for an empty caption or a text without font. 0, or 1 after
+// logging.
+int create_caption_texture(uItem *item);
+// A game bar's picture (`t.game_bar.filename` inside `image_dir`), its window
+// of the picture's size and the bar texture; `group` names it in messages.
+// 0, or 1 after logging.
+int create_gamebar_window(uItem *item, const char *group);
+
 // The glyph colour of 0xRRGGBB, opaque.
 SDL_Color glyph_colour(uint32_t rgb);
 

@@ -2,9 +2,6 @@
 // the tables of server/main.h filled in record order.
 #include "server/ini_stuff.h"
 
-#include <SDL_image.h>
-
-#include <strings.h>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 #include <string>
 
 #include "common/logwrite.h"
+#include "common/utils.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
 #include "server/graphics.h"
@@ -25,19 +23,6 @@ constexpr const char *DIGIT_DICT = "0123456789 -+:.";
 constexpr const char *TIMER_TEMPLATE = " 99 99:99.99 ";
 constexpr const char *COUNTER_TEMPLATE = " 9999 ";
 
-// New heap string "folder" + "/" + "name", without doubling a separator
-// already at the folder's end; a null folder leaves the name alone.
-char *join_folder(const char *folder, const char *name) {
-    std::string path;
-    if (folder != nullptr && folder[0] != '\0') {
-        path = folder;
-        char last = path.back();
-        if (last != '/' && last != '\\') path += '/';
-    }
-    path += name;
-    return strdup(path.c_str());
-}
-
 // Section name of timer/counter/text number idx, with the "gamebar_%u_"
 // prefix when the item is attached.
 std::string item_section(const uItem *item, const char *kind, uint32_t idx) {
@@ -46,27 +31,6 @@ std::string item_section(const uItem *item, const char *kind, uint32_t idx) {
     char section[96];
     snprintf(section, sizeof(section), "%s%s_%u", prefix, kind, idx);
     return section;
-}
-
-// Renders the caption (without its padding) into `t.text.texture`. An empty
-// caption or a text without font has no caption texture.
-int load_caption(uItem *item) {
-    const char *caption = item->t.text.text;
-    if (item->font.ttf == nullptr || caption == nullptr || caption[0] == '\0') return 0;
-    SDL_Surface *surface = TTF_RenderText_Blended(item->font.ttf, caption, glyph_colour(item->font.colour));
-    if (surface == nullptr) {
-        LOG_ERROR_MSG("Cannot render the caption of %s (%s): %s\n", item->common.ini_group, item->common.name,
-                      SDL_GetError());
-        return 1;
-    }
-    item->t.text.texture = SDL_CreateTextureFromSurface(GetWindow(item)->renderer, surface);
-    SDL_FreeSurface(surface);
-    if (item->t.text.texture == nullptr) {
-        LOG_ERROR_MSG("Cannot make the caption texture of %s (%s): %s\n", item->common.ini_group, item->common.name,
-                      SDL_GetError());
-        return 1;
-    }
-    return 0;
 }
 
 // Window, background and atlas of a loaded timer, counter or text.
@@ -122,15 +86,6 @@ int load_top_level(uint32_t first, uint32_t n, uItem **table, ItemLoader loader)
     return 0;
 }
 
-bool create_tables(void) {
-    items = static_cast<uItem *>(calloc(MAX_ITEMS, sizeof(uItem)));
-    timers = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    counters = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    texts = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    gamebars = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    return items && timers && counters && texts && gamebars;
-}
-
 // The loaded game bars, top-level counts included, with their records placed
 // after all top-level items.
 int load_gamebars(void) {
@@ -146,26 +101,37 @@ int load_gamebars(void) {
     return 0;
 }
 
-}  // namespace
-
-char *resolve_picture_name(const char *value) {
-    bool absolute = value[0] == '/' || value[0] == '\\' || (value[0] != '\0' && value[1] == ':');
-    char *path = absolute ? strdup(value) : join_folder(image_dir, value);
-    return path ? depathsep_string(path) : nullptr;
-}
-
-char *resolve_font_name(const char *value) {
-    while (*value == ' ' || *value == '\t') value++;
-    char *path = nullptr;
-    FILE *fp = fopen(value, "r");
-    if (fp != nullptr) {
-        fclose(fp);
-        path = strdup(value);
-    } else {
-        path = join_folder(font_dir, value);
+// The attached-item array, the window title and the picture name.
+int load_gamebar_keys(INIFILE *ini, const char *group, uItem *item) {
+    item->t.game_bar.attached_items = static_cast<uItem **>(calloc(MAX_ATTACHED_ITEMS, sizeof(uItem *)));
+    item->t.game_bar.child_count = 0;
+    if (item->t.game_bar.attached_items == nullptr) return 1;
+    item->common.window_title = INI_get_string(ini, group, "name", group);
+    item->t.game_bar.filename = INI_getcopy(ini, group, "background");
+    if (item->t.game_bar.filename == nullptr) {
+        LOG_INFO_MSG("Gamebar background has no image\n");
+        return 1;
     }
-    return path ? depathsep_string(path) : nullptr;
+    return 0;
 }
+
+// Attached counters, then timers, then texts; the first failure ends it.
+int load_gamebar_children(INIFILE *ini, const char *group, uItem *item) {
+    uint32_t n_counters = INI_get_unumber(ini, group, "counter_count", 0, MAX_COUNT, 0);
+    uint32_t n_timers = INI_get_unumber(ini, group, "timer_count", 0, MAX_COUNT, 0);
+    uint32_t n_texts = INI_get_unumber(ini, group, "text_counter", 0, MAX_COUNT, 0);
+    uint32_t attached = n_counters + n_timers + n_texts;
+    if (attached > static_cast<uint32_t>(MAX_ATTACHED_ITEMS)) {
+        LOG_ERROR_MSG("Gamebar %s has %u attached items; at most %d fit\n", group, attached, MAX_ATTACHED_ITEMS);
+        return 1;
+    }
+    int rc = load_attached(ini, item, n_counters, counters, &counter_count, "counter", LoadCounter);
+    if (rc == 0) rc = load_attached(ini, item, n_timers, timers, &timer_count, "timer", LoadTimer);
+    if (rc == 0) rc = load_attached(ini, item, n_texts, texts, &text_count, "text", LoadText);
+    return rc;
+}
+
+}  // namespace
 
 uint64_t parse_stored_unsigned(const char *value) {
     if (value == nullptr) return 0;
@@ -210,7 +176,7 @@ int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
     for (uint32_t i = 0; items != nullptr && i < total_count && i < MAX_ITEMS; i++) {
         const uCommon *other = &items[i].common;
         if (other == common || other->name == nullptr) continue;
-        if (strcasecmp(other->name, common->name) == 0) {
+        if (ascii_casecmp(other->name, common->name) == 0) {
             LOG_INFO_MSG("Duplicate name : %s\n", common->name);
             return 1;
         }
@@ -220,7 +186,7 @@ int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
 
 int load_font(INIFILE *passed_ini_in, const char *group, uFont *font) {
     const char *value = INI_get(passed_ini_in, group, "font");
-    if (value != nullptr) font->font_name = resolve_font_name(value);
+    if (value != nullptr) font->font_name = resolve_font_name(font_dir, value);
     font->font_size = static_cast<int>(INI_get_unumber(passed_ini_in, group, "size", 8, 256, 12));
     font->colour = INI_get_unumber(passed_ini_in, group, "colour", 0, 0xFFFFFF, 0xFFFFFF);
     return 0;
@@ -237,7 +203,6 @@ int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     LOG_INFO_MSG("load %s\n", group.c_str());
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
     item->t.timer.dont_display_days = INI_get_bool(passed_ini_in, group.c_str(), "no_days", false);
-    item->t.timer.ticks = 0;
     item->t.timer.ticks = parse_stored_unsigned(INI_get(passed_ini_in, group.c_str(), "current_time"));
     if (item->font.font_name == nullptr) {
         LOG_ERROR_MSG("Missing font file\n");
@@ -253,7 +218,6 @@ int LoadCounter(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     LOG_INFO_MSG("load %s\n", group.c_str());
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
     item->t.counter.lead_zeroes = INI_get_bool(passed_ini_in, group.c_str(), "lead_zeroes", false);
-    item->t.counter.counter = 0;
     item->t.counter.counter = parse_stored_signed(INI_get(passed_ini_in, group.c_str(), "current_counter"));
     LOG_INFO_MSG("\tLoading (%s)\n", item->common.name);
     return load_graphics(item, COUNTER_TEMPLATE, DIGIT_DICT);
@@ -270,7 +234,7 @@ int LoadText(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     // The padded caption both sizes the window and is the atlas dictionary.
     std::string padded = std::string(" ") + item->t.text.text + " ";
     if (load_graphics(item, padded.c_str(), padded.c_str()) != 0) return 1;
-    return load_caption(item);
+    return create_caption_texture(item);
 }
 
 int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item) {
@@ -278,54 +242,21 @@ int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item) {
     item->t.game_bar.game_bar_id = static_cast<uint32_t>(idx) + 1;
     char group[32];
     snprintf(group, sizeof(group), "gamebar_%u", static_cast<uint32_t>(idx));
-    item->t.game_bar.attached_items = static_cast<uItem **>(calloc(MAX_ATTACHED_ITEMS, sizeof(uItem *)));
-    item->t.game_bar.child_count = 0;
-    if (item->t.game_bar.attached_items == nullptr) return 1;
-    item->common.window_title = INI_get_string(passed_ini_in, group, "name", group);
-    item->t.game_bar.filename = INI_getcopy(passed_ini_in, group, "background");
-    if (item->t.game_bar.filename == nullptr) {
-        LOG_INFO_MSG("Gamebar background has no image\n");
-        return 1;
-    }
-    char *path = resolve_picture_name(item->t.game_bar.filename);
-    if (path == nullptr) return 1;
-    LOG_INFO_MSG("Loading %s\n", path);
-    SDL_Surface *picture = IMG_Load(path);
-    free(path);
-    if (picture == nullptr) {
-        LOG_INFO_MSG("Failed to load gamebar background '%s'\n", item->t.game_bar.filename);
-        return 1;
-    }
-    int rc = create_item_window(item->common.window_title, picture->w, picture->h, &item->window);
-    if (rc == 0) {
-        item->t.game_bar.bar = SDL_CreateTextureFromSurface(item->window.renderer, picture);
-        if (item->t.game_bar.bar == nullptr) {
-            LOG_ERROR_MSG("Cannot make the picture texture of %s from '%s': %s\n", group, item->t.game_bar.filename,
-                          SDL_GetError());
-            rc = 1;
-        }
-    }
-    SDL_FreeSurface(picture);
-    if (rc != 0) return 1;
-
-    uint32_t n_counters = INI_get_unumber(passed_ini_in, group, "counter_count", 0, MAX_COUNT, 0);
-    uint32_t n_timers = INI_get_unumber(passed_ini_in, group, "timer_count", 0, MAX_COUNT, 0);
-    uint32_t n_texts = INI_get_unumber(passed_ini_in, group, "text_counter", 0, MAX_COUNT, 0);
-    uint32_t attached = n_counters + n_timers + n_texts;
-    if (attached > static_cast<uint32_t>(MAX_ATTACHED_ITEMS)) {
-        LOG_ERROR_MSG("Gamebar %s has %u attached items; at most %d fit\n", group, attached, MAX_ATTACHED_ITEMS);
-        return 1;
-    }
-    rc = load_attached(passed_ini_in, item, n_counters, counters, &counter_count, "counter", LoadCounter);
-    if (rc == 0) rc = load_attached(passed_ini_in, item, n_timers, timers, &timer_count, "timer", LoadTimer);
-    if (rc == 0) rc = load_attached(passed_ini_in, item, n_texts, texts, &text_count, "text", LoadText);
-    SDL_RenderCopy(item->window.renderer, item->t.game_bar.bar, nullptr, nullptr);
-    return rc;
+    if (load_gamebar_keys(passed_ini_in, group, item) != 0) return 1;
+    if (create_gamebar_window(item, group) != 0) return 1;
+    return load_gamebar_children(passed_ini_in, group, item);
 }
 
+INIFILE *config_ini = nullptr;
+
 int LoadGameConfig(void) {
+    release_game_document();
     config_ini = INI_load(game_file);
     if (config_ini == nullptr) return 1;
+    if (!create_item_tables()) {
+        LOG_INFO_MSG("Error loading game configs\n");
+        return 1;
+    }
     const char *description = INI_get(config_ini, HEADER_GROUP, "description");
     if (description != nullptr) LOG_INFO_MSG("Loading : %s\n", description);
     timer_count = INI_get_unumber(config_ini, HEADER_GROUP, "timer_count", 0, MAX_COUNT, 0);
@@ -333,10 +264,6 @@ int LoadGameConfig(void) {
     gamebar_count = INI_get_unumber(config_ini, HEADER_GROUP, "gamebar_count", 0, MAX_COUNT, 0);
     text_count = INI_get_unumber(config_ini, HEADER_GROUP, "text_count", 0, MAX_COUNT, 0);
     total_count = timer_count + counter_count + gamebar_count + text_count;
-    if (!create_tables()) {
-        LOG_INFO_MSG("Error loading game configs\n");
-        return 1;
-    }
     int rc = load_top_level(0, timer_count, timers, LoadTimer);
     if (rc == 0) rc = load_top_level(timer_count, counter_count, counters, LoadCounter);
     if (rc == 0) rc = load_top_level(timer_count + counter_count, text_count, texts, LoadText);
@@ -346,4 +273,9 @@ int LoadGameConfig(void) {
         return 1;
     }
     return 0;
+}
+
+void release_game_document(void) {
+    INI_unload(config_ini);
+    config_ini = nullptr;
 }

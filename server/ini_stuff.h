@@ -4,7 +4,8 @@
 // the kind tables: top-level timers, counters and texts first (in that order,
 // each in configuration order), then every game bar followed directly by its
 // attached counters, timers and texts. Each item gets its window, background
-// texture and glyph atlas on the way (server/graphics.h). The first failure
+// texture and glyph atlas on the way (server/graphics.h); the tables
+// themselves come from create_item_tables (server/items.h). The first failure
 // ends the load with "Error loading game configs\n"; what was loaded so far
 // stays in the tables for shutdown_counters_and_timers to release.
 //
@@ -19,10 +20,17 @@
 
 #include <cstdint>
 
+#include "common/ini.h"
 #include "server/main.h"
+
+// The game document, loaded by LoadGameConfig for the whole run and written
+// back by the saves of server/commands.h.
+extern INIFILE *config_ini;
 
 // All return 0 on success, 1 on failure.
 int LoadGameConfig(void);
+// Drops the game document (the item tables are released by server/items.h).
+void release_game_document(void);
 int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item);
 int LoadCounter(INIFILE *passed_ini_in, uint32_t idx, uItem *item);
 int LoadText(INIFILE *passed_ini_in, uint32_t idx, uItem *item);
@@ -30,14 +38,6 @@ int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item);
 int LoadBaseItem(INIFILE *passed_ini_in, const char *group, uItem *item);
 int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common);
 int load_font(INIFILE *passed_ini_in, const char *group, uFont *font);
-
-// Name resolution; both return a new heap string (caller frees), null only
-// when memory runs out.
-// Picture: "/x", "\x" and "C:x" unchanged, anything else inside `image_dir`.
-char *resolve_picture_name(const char *value);
-// Font: leading blanks skipped; a file that opens as named is used as it is,
-// otherwise the name is looked up inside `font_dir`.
-char *resolve_font_name(const char *value);
 
 // Stored 64-bit values ("current_time", "current_counter"): a lower-case "x"
 // as second character means hexadecimal after the first two characters,

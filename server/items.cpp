@@ -18,8 +18,16 @@ uint32_t timer_count = 0;
 uint32_t counter_count = 0;
 uint32_t text_count = 0;
 uint32_t gamebar_count = 0;
-INIFILE *config_ini = nullptr;
-bool do_loops = false;
+
+bool create_item_tables(void) {
+    shutdown_counters_and_timers();
+    items = static_cast<uItem *>(calloc(MAX_ITEMS, sizeof(uItem)));
+    timers = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
+    counters = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
+    texts = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
+    gamebars = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
+    return items && timers && counters && texts && gamebars;
+}
 
 uWindow *GetWindow(uItem *item) {
     if (item->parent != nullptr) return &item->parent->window;

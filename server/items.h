@@ -1,9 +1,12 @@
-// Item table lookups and release.
+// The item table and kind tables: creation, lookups and release.
 #ifndef TICKBOARD_SERVER_ITEMS_H
 #define TICKBOARD_SERVER_ITEMS_H
 
 #include "server/main.h"
 
+// Empty tables (any earlier ones released first); false when memory runs
+// out, in which case shutdown_counters_and_timers still frees what was made.
+bool create_item_tables(void);
 // The window an item draws into: its game bar's for attached items.
 uWindow *GetWindow(uItem *item);
 // Index of the first free record (the number of records in use while loading).

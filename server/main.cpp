@@ -3,31 +3,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/logwrite.h"
 #include "common/version.h"
 #include "server/args.h"
+#include "server/commands.h"
 #include "server/file_stuff.h"
 #include "server/frame.h"
 #include "server/ini_stuff.h"
-#include "server/items.h"
 #include "server/net.h"
 #include "server/random.h"
 #include "server/settings.h"
-
-// "--debug" anywhere after the program name turns on the debug trace; the
-// word is emptied so the option parser skips it.
-static int take_debug_switch(int argc, char **argv) {
-    int lflags = LOG_INFO | LOG_ERROR | LOG_STDERR;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--debug") == 0) {
-            argv[i][0] = 0;
-            lflags |= LOG_DEBUG;
-        }
-    }
-    return lflags;
-}
 
 static void log_paths(void) {
     char *data_path = GetConfigFilepath("");
@@ -55,36 +41,30 @@ static void run_frames(void) {
     }
 }
 
-// Everything the run owns, textures before renderers.
-static void shutdown_server(void) {
-    shutdown_counters_and_timers();
-    close_server_port();
-    INI_unload(config_ini);
-    config_ini = nullptr;
-    if (net != nullptr) free(net->name);
-    free(net);
-    net = nullptr;
-    release_settings();
+// A failure before the frame loop ends the run with its status; every way
+// out after the command line goes through the same teardown.
+static int run_server(void) {
+    if (do_init() != 0) return 0;
+    log_paths();
+    if (LoadGameConfig() != 0) return 0;
+    if (!bind_server_port()) {
+        printf("Port Error: %s\n", SDLNet_GetError());
+        return 1;
+    }
+    log_listening();
+    run_frames();
+    return 0;
 }
 
 int main(int argc, char *argv[]) {
-    int lflags = take_debug_switch(argc, argv);
+    int lflags = LOG_INFO | LOG_ERROR | LOG_STDERR;
+    if (take_debug_switch(argc, argv)) lflags |= LOG_DEBUG;
     LogWrite_Startup(0, lflags, 0);
     seed_random();
     LOG_INFO_MSG("tickboard server v%u.%02u - SilentMarten\n\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
     LoadDefaults();
     int rc = do_args(argc, argv);
-    if (rc != 0) exit(rc);
-    if (do_init() != 0) exit(rc);
-    log_paths();
-    if (LoadGameConfig() != 0) exit(rc);
-    if (!bind_server_port()) {
-        printf("Port Error: %s\n", SDLNet_GetError());
-        rc = 1;
-        exit(rc);
-    }
-    log_listening();
-    run_frames();
+    if (rc == 0) rc = run_server();
     shutdown_server();
-    exit(rc);
+    return rc;
 }

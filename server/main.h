@@ -1,21 +1,18 @@
-// The display server's shared model: item records and their tables, the
-// network context and the parsed command record.
+// The display server's item model: item records and their tables. The
+// network context lives in server/net.h, the parsed command in
+// server/protocol.h.
 #ifndef TICKBOARD_SERVER_MAIN_H
 #define TICKBOARD_SERVER_MAIN_H
 
 #include <SDL.h>
-#include <SDL_net.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
-
-#include "common/ini.h"
 
 // Size limits of the item model.
 constexpr uint32_t MAX_ITEMS = 256;       // records in `items`
 constexpr uint32_t MAX_KIND_ITEMS = 256;  // entries in each kind table
 constexpr int MAX_ATTACHED_ITEMS = 16;    // attached items per game bar
-constexpr int DATAGRAM_SIZE = 128;        // largest command datagram
 
 enum eItemType {
     eType_Counter = 1,
@@ -102,7 +99,8 @@ typedef struct udtItem {
 } uItem;
 
 // The item table and the kind tables (pointers into `items`). Created by
-// LoadGameConfig, released by shutdown_counters_and_timers.
+// create_item_tables, filled by LoadGameConfig, released by
+// shutdown_counters_and_timers (server/items.h).
 extern uItem *items;
 extern uint32_t total_count;
 extern uItem **timers;
@@ -113,48 +111,5 @@ extern uint32_t timer_count;
 extern uint32_t counter_count;
 extern uint32_t text_count;
 extern uint32_t gamebar_count;
-extern INIFILE *config_ini;  // the game document, loaded for the whole run
-
-// Frame loop flag; cleared by "shutdown".
-extern bool do_loops;
-
-enum eCommands {
-    eCMD_NO_OP = 0,
-    eCMD_HELLO = 1,
-    eCMD_FLUSH = 2,
-    eCMD_SHUTDOWN = 3,
-    eCMD_STOP_ALL_TIMERS = 4,
-    eCMD_START_ALL_TIMERS = 5,
-    eCMD_TIMER_START = 6,
-    eCMD_TIMER_STOP = 7,
-    eCMD_INC_COUNTER = 8,
-    eCMD_DEC_COUNTER = 9,
-    eCMD_SET_COUNTER = 10,
-    eCMD_SET_RANDOM = 11,
-    eCMD_CLEAR_COUNTER = 12,
-};
-
-typedef struct udtCommandDetail {
-    int32_t op;    // -1: no word matched; eCMD_NO_OP: bad arguments
-    int64_t idx;   // index in `counters` or `timers`, or -1
-    int64_t val1;  // -1 when not read
-    int64_t val2;
-} uCommandDetail;
-
-typedef struct udtContext {
-    uint16_t port;  // host byte order
-    UDPsocket udpsock;
-    SDLNet_SocketSet socketset;
-    UDPpacket *recv_packet;
-    int32_t numused;
-} uContext;
-
-typedef struct udtNetLocal {
-    char *name;   // heap copy
-    uint32_t ip;  // network byte order
-} uNetLocal;
-
-extern uContext ctx;
-extern uNetLocal *net;
 
 #endif

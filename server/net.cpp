@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/logwrite.h"
+#include "common/wire.h"
 
 uContext ctx;
 uNetLocal *net = nullptr;
@@ -96,4 +97,7 @@ void close_server_port(void) {
     ctx.socketset = nullptr;
     if (ctx.udpsock != nullptr) SDLNet_UDP_Close(ctx.udpsock);
     ctx.udpsock = nullptr;
+    if (net != nullptr) free(net->name);
+    free(net);
+    net = nullptr;
 }

@@ -3,7 +3,32 @@
 #ifndef TICKBOARD_SERVER_PROTOCOL_H
 #define TICKBOARD_SERVER_PROTOCOL_H
 
-#include "server/main.h"
+#include <SDL_net.h>
+
+#include <cstdint>
+
+enum eCommands {
+    eCMD_NO_OP = 0,
+    eCMD_HELLO = 1,
+    eCMD_FLUSH = 2,
+    eCMD_SHUTDOWN = 3,
+    eCMD_STOP_ALL_TIMERS = 4,
+    eCMD_START_ALL_TIMERS = 5,
+    eCMD_TIMER_START = 6,
+    eCMD_TIMER_STOP = 7,
+    eCMD_INC_COUNTER = 8,
+    eCMD_DEC_COUNTER = 9,
+    eCMD_SET_COUNTER = 10,
+    eCMD_SET_RANDOM = 11,
+    eCMD_CLEAR_COUNTER = 12,
+};
+
+typedef struct udtCommandDetail {
+    int32_t op;    // -1: no word matched; eCMD_NO_OP: bad arguments
+    int64_t idx;   // index in `counters` or `timers`, or -1
+    int64_t val1;  // -1 when not read
+    int64_t val2;
+} uCommandDetail;
 
 constexpr int RECEIVE_BUFFER_SIZE = 256;
 

@@ -23,10 +23,7 @@ void draw_char(SDL_Renderer *renderer, uint8_t c, uFont *font, SDL_Rect *sr, SDL
 uint8_t digit_char(uint64_t value) { return static_cast<uint8_t>('0' + value); }
 
 // The renderer an item draws with; null when it has no window to draw into.
-SDL_Renderer *target_renderer(uItem *item) {
-    uWindow *window = GetWindow(item);
-    return window ? window->renderer : nullptr;
-}
+SDL_Renderer *target_renderer(uItem *item) { return GetWindow(item)->renderer; }
 
 }  // namespace
 

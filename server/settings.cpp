@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/ini.h"
+#include "common/wire.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
 #include "server/net.h"
@@ -17,7 +18,7 @@ static const char *const SETTINGS_GROUP = "tickboard_server";
 static void write_default_settings(const char *path) {
     INIFILE *ini = INI_EmptyINF();
     if (ini == nullptr) return;
-    INI_UpdateItem(ini, SETTINGS_GROUP, "port", "32500");
+    INI_UpdateItem(ini, SETTINGS_GROUP, "port", std::to_string(DEFAULT_PORT).c_str());
     const char *sysroot = getenv("SYSTEMROOT");
     if (sysroot != nullptr) {
         std::string fonts = std::string(sysroot) + "\\fonts";
@@ -27,15 +28,9 @@ static void write_default_settings(const char *path) {
     INI_unload(ini);
 }
 
-// Replaces *slot with a copy of the setting, or null when it is absent.
-static void take_setting(INIFILE *ini, const char *key, char **slot) {
-    free(*slot);
-    *slot = INI_getcopy(ini, SETTINGS_GROUP, key);
-}
-
 void LoadDefaults(void) {
     memset(&ctx, 0, sizeof(ctx));
-    ctx.port = 32500;
+    SetServerPort(DEFAULT_PORT);
     char *path = GetConfigFilepath("server.ini");
     if (path == nullptr) return;
     INIFILE *ini = INI_load(path);
@@ -47,9 +42,9 @@ void LoadDefaults(void) {
             return;
         }
     }
-    SetServerPort(static_cast<uint16_t>(INI_get_unumber(ini, SETTINGS_GROUP, "port", 0, 65535, 32500)));
-    take_setting(ini, "fontdir", &font_dir);
-    take_setting(ini, "imagedir", &image_dir);
+    SetServerPort(static_cast<uint16_t>(INI_get_unumber(ini, SETTINGS_GROUP, "port", 0, 65535, DEFAULT_PORT)));
+    replace_setting(&font_dir, INI_get(ini, SETTINGS_GROUP, "fontdir"));
+    replace_setting(&image_dir, INI_get(ini, SETTINGS_GROUP, "imagedir"));
     INI_unload(ini);
     free(path);
 }

@@ -8,33 +8,23 @@
 #include <cstring>
 
 #include "server/commands.h"
+#include "server/ini_stuff.h"
 #include "server/items.h"
 #include "server/main.h"
 #include "server/protocol.h"
+#include "tests/server/item_builders.h"
 
 namespace {
-
-uItem *add(int type, const char *name, const char *group) {
-    uItem *it = &items[total_count++];
-    it->item_type = type;
-    it->common.name = strdup(name);
-    it->common.ini_group = strdup(group);
-    return it;
-}
 
 // Counters and timers in the loader's order; one name is shared by a timer
 // and a counter so kind mix-ups show.
 void load_table() {
-    items = static_cast<uItem *>(calloc(MAX_ITEMS, sizeof(uItem)));
-    timers = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    counters = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    texts = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    gamebars = static_cast<uItem **>(calloc(MAX_KIND_ITEMS, sizeof(uItem *)));
-    timers[timer_count++] = add(eType_Timer, "runtime", "timer_0");
-    timers[timer_count++] = add(eType_Timer, "both", "timer_1");
-    counters[counter_count++] = add(eType_Counter, "score", "counter_0");
-    counters[counter_count++] = add(eType_Counter, "both", "counter_1");
-    counters[counter_count++] = add(eType_Counter, "x", "counter_2");
+    if (!make_tables()) abort();
+    add_timer("runtime", 0);
+    add_timer("both", 0);
+    add_counter("score", 0);
+    add_counter("both", 0);
+    add_counter("x", 0);
     config_ini = INI_EmptyINF();
     // game_file stays null: saves are skipped, the document still changes.
 }

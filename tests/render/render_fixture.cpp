@@ -12,6 +12,7 @@
 #include "common/ini.h"
 #include "common/logwrite.h"
 #include "server/args.h"
+#include "server/frame.h"
 #include "server/ini_stuff.h"
 #include "server/items.h"
 
@@ -56,10 +57,7 @@ void ShowTest::SetUp() {
 }
 
 void ShowTest::TearDown() {
-    shutdown_counters_and_timers();
-    INI_unload(config_ini);
-    config_ini = nullptr;
-    release_settings();
+    shutdown_server();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }

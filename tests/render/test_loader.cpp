@@ -12,6 +12,7 @@
 
 #include "render_fixture.h"
 #include "server/args.h"
+#include "server/file_stuff.h"
 #include "server/ini_stuff.h"
 #include "server/items.h"
 
@@ -114,9 +115,6 @@ TEST_F(LoaderTest, HeaderCountsAboveSixteenOrNegativeReadAsSixteen) {
         EXPECT_EQ(total_count, 16u) << count;
         EXPECT_EQ(GetLastIndex(), 16u) << count;
         EXPECT_EQ(find_item("c16"), nullptr) << "section counter_16 is beyond the count";
-        shutdown_counters_and_timers();
-        INI_unload(config_ini);
-        config_ini = nullptr;
     }
 }
 
@@ -160,9 +158,6 @@ TEST_F(LoaderTest, NamesAreUniqueAcrossKindsIgnoringCase) {
         ASSERT_EQ(load(ini), 1) << ini;
         EXPECT_NE(where(log, std::string("Duplicate name : ") + c.second + "\n"), std::string::npos) << log;
         EXPECT_NE(where(log, "Error loading game configs\n"), std::string::npos);
-        shutdown_counters_and_timers();
-        INI_unload(config_ini);
-        config_ini = nullptr;
     }
     // Different names load.
     ASSERT_EQ(load("[tickboard_game]\ncounter_count = 2\n[counter_0]\nname = a\n[counter_1]\nname = ab\n"), 0) << log;
@@ -178,9 +173,6 @@ TEST_F(LoaderTest, GameBarPictureProblemsAreRefused) {
     ASSERT_EQ(load("[tickboard_game]\ngamebar_count = 1\n[gamebar_0]\nname = bar\n"), 1);
     EXPECT_NE(where(log, "Gamebar background has no image\n"), std::string::npos) << log;
     EXPECT_NE(where(log, "Error loading game configs\n"), std::string::npos);
-    shutdown_counters_and_timers();
-    INI_unload(config_ini);
-    config_ini = nullptr;
 
     ASSERT_EQ(load("[tickboard_game]\ngamebar_count = 1\n[gamebar_0]\nbackground = nope.png\n"), 1);
     EXPECT_NE(where(log, "Loading " + dir + "/nope.png\n"), std::string::npos) << log;
@@ -287,7 +279,7 @@ TEST_F(LoaderTest, PictureNamesResolveAgainstTheImageFolder) {
     };
     for (const Case &c : cases) {
         set_image_dir(c.image_dir);
-        char *path = resolve_picture_name(c.value);
+        char *path = resolve_picture_name(image_dir, c.value);
         ASSERT_NE(path, nullptr);
         EXPECT_STREQ(path, c.expected) << c.image_dir << " + " << c.value;
         free(path);
@@ -481,9 +473,6 @@ TEST_F(LoaderTest, AGameBarWithMoreThanSixteenAttachedItemsIsRefused) {
     EXPECT_EQ(total_count, 1u);
 
     // Exactly sixteen fit.
-    shutdown_counters_and_timers();
-    INI_unload(config_ini);
-    config_ini = nullptr;
     ini.replace(ini.find("timer_count = 7"), 15, "timer_count = 6");
     ASSERT_EQ(load(ini), 0) << log;
     EXPECT_EQ(gamebars[0]->t.game_bar.child_count, 16);

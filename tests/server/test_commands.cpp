@@ -40,13 +40,7 @@ protected:
         game_file = strdup(dir.file("game.ini").c_str());
         do_loops = true;
     }
-    void TearDown() override {
-        shutdown_counters_and_timers();
-        INI_unload(config_ini);
-        config_ini = nullptr;
-        free(game_file);
-        game_file = nullptr;
-    }
+    void TearDown() override { shutdown_server(); }
 
     static void run(int32_t op, int64_t idx = -1, int64_t val1 = -1, int64_t val2 = -1) {
         uCommandDetail d{op, idx, val1, val2};

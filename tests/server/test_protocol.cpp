@@ -24,7 +24,7 @@ protected:
         add_counter("score", 0);
         add_counter("other", 0);
     }
-    void TearDown() override { shutdown_counters_and_timers(); }
+    void TearDown() override { shutdown_server(); }
 
     uCommandDetail parse(const std::string &payload) {
         char datax[RECEIVE_BUFFER_SIZE];
