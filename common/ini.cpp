@@ -186,6 +186,11 @@ static void INI_ParseBuff(const uint8_t *buff, uint32_t len, INIFILE *f) {
     ParseState st{f, nullptr, nullptr};
     std::string line;
     uint32_t pos = 0;
+    // Left in place, the mark would glue itself to the first group's name.
+    if (len >= 3 && buff[0] == 0xEF && buff[1] == 0xBB && buff[2] == 0xBF) {
+        f->bom = true;
+        pos = 3;
+    }
     while (pos < len) {
         uint32_t end = pos;
         while (end < len && buff[end] != '\r' && buff[end] != '\n') end++;
@@ -267,6 +272,7 @@ static bool SaveComments(FILE *fp, DList *comments) {
 }
 
 static bool write_document(FILE *fp, INIFILE *f) {
+    if (f->bom && fputs("\xEF\xBB\xBF", fp) < 0) return false;
     for (DLElement *ge = f->lstGroups->head; ge; ge = ge->next) {
         uINIGroup *g = static_cast<uINIGroup *>(ge->data);
         if (!SaveComments(fp, g->lstComments) || fprintf(fp, "%s\n", g->name) < 0) return false;
@@ -424,3 +430,5 @@ uint16_t INI_section_item_count(INIFILE *ini, const char *group) {
     if (!g) return 0;
     return g->lstItems->size > 0xF000 ? 65535 : static_cast<uint16_t>(g->lstItems->size);
 }
+
+bool INI_has_group(INIFILE *ini, const char *group) { return ini && group && find_group(ini, group) != nullptr; }

@@ -15,6 +15,9 @@
 // Lookups ignore ASCII letter case and take the first match; duplicate groups
 // and items stay separate entries. An empty value counts as absent.
 //
+// A UTF-8 byte-order mark at the start of the text (Windows Notepad writes
+// one) is skipped and remembered, and written back when the document is saved.
+//
 // Saving writes every group as "[name]", its items as "name = value" and one
 // empty line after the group. The file is replaced atomically: the old file
 // stays untouched unless the whole new text was written.
@@ -40,6 +43,7 @@ typedef struct udtINIGroup {
 
 typedef struct udtINIFILE {
     DList *lstGroups;  // uINIGroup pointers in file order
+    bool bom;          // the text began with a UTF-8 byte-order mark, kept on saving
 } INIFILE;
 
 // Every function that returns an INIFILE returns a document the caller
@@ -67,5 +71,7 @@ bool INI_get_bool(INIFILE *ini, const char *group, const char *item, bool def);
 char *INI_get_string(INIFILE *ini, const char *group, const char *item, const char *def);
 char *INI_getcopy(INIFILE *ini, const char *group, const char *item);
 uint16_t INI_section_item_count(INIFILE *ini, const char *group);
+// True when the document has the group (no brackets), even an empty one.
+bool INI_has_group(INIFILE *ini, const char *group);
 
 #endif

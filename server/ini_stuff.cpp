@@ -2,6 +2,7 @@
 // the tables of server/main.h filled in record order.
 #include "server/ini_stuff.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -249,10 +250,32 @@ int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item) {
 
 INIFILE *config_ini = nullptr;
 
+// The game file as a document; null after saying why it cannot be read. A
+// folder opens like a file on some systems and only fails on reading.
+static INIFILE *read_game_document(const char *path) {
+    FILE *fp = path != nullptr ? fopen(path, "rb") : nullptr;
+    if (fp == nullptr) {
+        LOG_ERROR_MSG("Cannot open game file '%s': %s\n", path != nullptr ? path : "", strerror(errno));
+        return nullptr;
+    }
+    if (fgetc(fp) == EOF && ferror(fp)) {
+        LOG_ERROR_MSG("Cannot open game file '%s': %s\n", path, strerror(errno));
+        fclose(fp);
+        return nullptr;
+    }
+    rewind(fp);
+    INIFILE *ini = INI_load_filepointer(fp);
+    fclose(fp);
+    if (ini == nullptr) LOG_ERROR_MSG("Cannot open game file '%s': out of memory\n", path);
+    return ini;
+}
+
 int LoadGameConfig(void) {
     release_game_document();
-    config_ini = INI_load(game_file);
+    config_ini = read_game_document(game_file);
     if (config_ini == nullptr) return 1;
+    if (!INI_has_group(config_ini, HEADER_GROUP))
+        LOG_INFO_MSG("Warning: game file '%s' has no [%s] section, so nothing is shown\n", game_file, HEADER_GROUP);
     if (!create_item_tables()) {
         LOG_INFO_MSG("Error loading game configs\n");
         return 1;

@@ -41,12 +41,13 @@ static void run_frames(void) {
     }
 }
 
-// A failure before the frame loop ends the run with its status; every way
-// out after the command line goes through the same teardown.
+// A failure before the frame loop ends the run with status 1 after its
+// message; every way out after the command line goes through the same
+// teardown.
 static int run_server(void) {
-    if (do_init() != 0) return 0;
+    if (do_init() != 0) return 1;
     log_paths();
-    if (LoadGameConfig() != 0) return 0;
+    if (LoadGameConfig() != 0) return 1;
     if (!bind_server_port()) {
         printf("Port Error: %s\n", SDLNet_GetError());
         return 1;

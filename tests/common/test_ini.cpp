@@ -107,11 +107,18 @@ TEST(Ini, LinesBeforeFirstHeaderDropped) {
     EXPECT_STREQ(static_cast<char *>(g->lstComments->head->data), "# early");
 }
 
-TEST(Ini, ByteOrderMarkHidesFirstGroup) {
+TEST(Ini, ByteOrderMarkIsSkippedAndRemembered) {
     Doc d("\xEF\xBB\xBF[g]\na = 1\n[h]\nb = 2\n");
-    EXPECT_EQ(d.get("g", "a"), "<absent>");
+    EXPECT_EQ(d.get("g", "a"), "1");
     EXPECT_EQ(d.get("h", "b"), "2");
-    EXPECT_EQ(d.f->lstGroups->size, 1);
+    EXPECT_EQ(d.f->lstGroups->size, 2);
+    EXPECT_TRUE(d.f->bom);
+    EXPECT_TRUE(INI_has_group(d.f, "G"));
+    EXPECT_FALSE(INI_has_group(d.f, "x"));
+    // Only a mark at the very start counts.
+    Doc late("\n\xEF\xBB\xBF[g]\na = 1\n");
+    EXPECT_FALSE(late.f->bom);
+    EXPECT_EQ(late.get("g", "a"), "<absent>");
 }
 
 TEST(Ini, DuplicateGroupsFirstWins) {

@@ -38,6 +38,15 @@ protected:
     }
 };
 
+TEST_F(IniSave, ByteOrderMarkIsWrittenBackOnlyWhenReadIn) {
+    INIFILE *marked = load_text("\xEF\xBB\xBF[g]\na = 1\n");
+    EXPECT_EQ(saved(marked), "\xEF\xBB\xBF[g]\na = 1\n\n");
+    INI_unload(marked);
+    INIFILE *plain = load_text("[g]\na = 1\n");
+    EXPECT_EQ(saved(plain), "[g]\na = 1\n\n");
+    INI_unload(plain);
+}
+
 TEST_F(IniSave, FailedWriteKeepsOldFile) {
     const std::string old_text = "# keep me\n[game]\nscore = 12\n\n";
     std::string p = path("game.ini");

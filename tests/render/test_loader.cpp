@@ -128,13 +128,40 @@ TEST_F(LoaderTest, ACountReachingAMissingSectionFailsNamingIt) {
     EXPECT_EQ(where(log, "counter_0 has no name"), std::string::npos);
 }
 
-TEST_F(LoaderTest, AnUnreadableGameFileFailsSilently) {
-    free(game_file);
-    game_file = strdup((dir + "/absent.ini").c_str());
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(LoadGameConfig(), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(config_ini, nullptr);
+TEST_F(LoaderTest, AnUnreadableGameFileIsNamedWithTheReason) {
+    struct Case {
+        std::string path;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {dir + "/absent.ini", "No such file or directory"},
+        {dir, "Is a directory"},  // a folder opens, then fails to read
+    };
+    for (const Case &c : cases) {
+        free(game_file);
+        game_file = strdup(c.path.c_str());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadGameConfig(), 1) << c.path;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Cannot open game file '" + c.path + "': " + c.reason + "\n"), std::string::npos) << err;
+        EXPECT_EQ(config_ini, nullptr);
+        EXPECT_EQ(total_count, 0u);
+    }
+}
+
+TEST_F(LoaderTest, AByteOrderMarkIsSkippedAndAMissingHeaderIsReported) {
+    const std::string bom = "\xEF\xBB\xBF";
+    ASSERT_EQ(load(bom + "[tickboard_game]\ncounter_count = 1\n[counter_0]\nname = score\n"), 0) << log;
+    EXPECT_NE(find_item("score"), nullptr);
+    EXPECT_EQ(where(log, "has no [tickboard_game] section"), std::string::npos) << log;
+    EXPECT_TRUE(config_ini->bom);
+
+    ASSERT_EQ(load("[tickboard_gam]\ncounter_count = 1\n"), 0) << log;
+    EXPECT_NE(where(log, "Warning: game file '" + std::string(game_file) +
+                             "' has no [tickboard_game] section, so nothing is shown\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(total_count, 0u);
 }
 
 TEST_F(LoaderTest, NamesAreUniqueAcrossKindsIgnoringCase) {

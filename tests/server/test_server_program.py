@@ -97,13 +97,29 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(out, before_help + HELP)
                 self.assertNotIn("Listening", err)
 
-    def test_unreadable_game_file_ends_quietly(self):
-        with tb.TempHome() as home:
-            status, out, err = tb.run_server_once(
-                home, ["-g", "missing.ini", "-p", str(tb.free_udp_port())])
-            self.assertEqual(status, 0)
-            self.assertEqual(out, "")
-            self.assertNotIn("Listening", err)
+    def test_a_show_that_cannot_start_ends_with_status_1_and_says_why(self):
+        # A folder as the game file stops root too.
+        cases = [
+            ("missing.ini", None, "Cannot open game file 'missing.ini': No such file or directory\n"),
+            ("folder", "dir", "Cannot open game file 'folder': Is a directory\n"),
+            ("broken.ini", "[tickboard_game]\ncounter_count = 1\n",
+             "Component counter_0 has no name!\nError loading game configs\n"),
+        ]
+        for game, content, message in cases:
+            with self.subTest(game=game), tb.TempHome() as home:
+                if content == "dir":
+                    os.mkdir(os.path.join(home.path, game))
+                elif content is not None:
+                    home.write(game, content)
+                port = tb.free_udp_port()
+                status, out, err = tb.run_server_once(home, ["-g", game, "-p", str(port)])
+                self.assertEqual(status, 1, err)
+                self.assertEqual(out, "")
+                self.assertIn(message, err)
+                self.assertNotIn("Listening", err)
+                # The port was never opened.
+                with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+                    s.bind(("", port))
 
 
 class RunningServerTest(unittest.TestCase):
@@ -211,6 +227,32 @@ class RunningServerTest(unittest.TestCase):
             server.proc.send_signal(signal.SIGTERM)
             self.assertEqual(server.wait_exit(), 0)
             self.assertEqual(read(game), GAME)
+
+    def test_byte_order_mark_loads_the_show_and_survives_a_flush(self):
+        with tb.TempHome() as home:
+            game = home.write("demo.ini", "")
+            with open(game, "wb") as f:
+                f.write(b"\xef\xbb\xbf" + GAME.encode())
+            port = tb.free_udp_port()
+            server = self.start(home, ["-g", "demo.ini", "-f", tb.FONT_DIR, "-p", str(port)])
+            self.assertIn("load counter_0\n", server.stderr())
+            tb.send_udp(port, "counter_set|score|7")
+            tb.send_udp(port, "flush")
+            tb.sync(port)
+            with open(game, "rb") as f:
+                saved = f.read()
+            self.assertTrue(saved.startswith(b"\xef\xbb\xbf# demo scoreboard\n[tickboard_game]\n"), saved[:40])
+            self.assertIn("current_counter = 0x7\n", group(saved[3:].decode(), "counter_0"))
+            self.shutdown(server, port)
+
+    def test_game_file_without_header_section_warns(self):
+        with tb.TempHome() as home:
+            home.write("show.ini", "[counter_0]\nname = score\n")
+            port = tb.free_udp_port()
+            server = self.start(home, ["-g", "show.ini", "-p", str(port)])
+            self.assertIn("Warning: game file 'show.ini' has no [tickboard_game] section, so nothing is shown\n",
+                          server.stderr())
+            self.shutdown(server, port)
 
     def test_debug_shows_the_command_trace(self):
         for debug in (True, False):
