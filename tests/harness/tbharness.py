@@ -75,8 +75,11 @@ def group_text(text, name):
 class TempHome:
     """A temporary folder used as HOME and XDG_DATA_HOME; removed on exit."""
 
+    def __init__(self, prefix="tickboard-test-"):
+        self.prefix = prefix
+
     def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="tickboard-test-")
+        self.path = tempfile.mkdtemp(prefix=self.prefix)
         self.data = os.path.join(self.path, ".local", "share")
         os.makedirs(self.data)
         return self
