@@ -4,10 +4,8 @@ wrote), the values saved into the game file, a shutdown, and a second start
 that resumes from the saved values."""
 import os
 import shutil
-import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -39,25 +37,6 @@ current_counter = 3
 name = dice
 font = {font}
 """
-
-
-def read_values(path):
-    """{group: {key: value}} of the stored values, hexadecimal or decimal,
-    counters read as signed 64-bit numbers."""
-    values, group = {}, None
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if line.startswith("["):
-                group = line[1:-1]
-            elif group and "=" in line and not line.startswith("#"):
-                key, value = (part.strip() for part in line.split("=", 1))
-                if key in ("current_time", "current_counter"):
-                    number = int(value, 16) if value[1:2] == "x" else int(value)
-                    if key == "current_counter" and number >= 1 << 63:
-                        number -= 1 << 64
-                    values.setdefault(group, {})[key] = number
-    return values
 
 
 def counter(values, group):
@@ -114,7 +93,7 @@ class RoundTripTest(unittest.TestCase):
         time.sleep(1.5)
         self.send(sender, home, port, "timer_stop|clock")
         self.send(sender, home, port, "flush")
-        first = read_values(game)
+        first = tb.read_values(game)
         self.assertEqual(counter(first, "counter_0"), 6)
         self.assertEqual(counter(first, "counter_1"), 40)
         self.assertIn(counter(first, "counter_2"), range(1, 7))
@@ -127,19 +106,19 @@ class RoundTripTest(unittest.TestCase):
 
         sender(home, port, "shutdown")
         self.assertEqual(server.wait_exit(), 0)
-        self.assertEqual(read_values(game), first)
+        self.assertEqual(tb.read_values(game), first)
 
         # Second start: the saved values are the new starting point.
         server = self.start_server(home, game, port)
         self.send(sender, home, port, "flush")
-        self.assertEqual(read_values(game), first)
+        self.assertEqual(tb.read_values(game), first)
         self.send(sender, home, port, "counter_inc|score")
         self.send(sender, home, port, "counter_dec|lives")
         self.send(sender, home, port, "timer_start|clock")
         time.sleep(1.2)
         self.send(sender, home, port, "timer_stop|clock")
         self.send(sender, home, port, "flush")
-        second = read_values(game)
+        second = tb.read_values(game)
         self.assertEqual(counter(second, "counter_0"), 7)
         self.assertEqual(counter(second, "counter_1"), 39)
         self.assertEqual(counter(second, "counter_2"), counter(first, "counter_2"))
@@ -147,53 +126,7 @@ class RoundTripTest(unittest.TestCase):
         self.send(sender, home, port, "counter_clear|score")
         sender(home, port, "shutdown")
         self.assertEqual(server.wait_exit(), 0)
-        self.assertEqual(counter(read_values(game), "counter_0"), 0)
-
-
-class VirtualScreen:
-    """An Xvfb server of the test's own; Xvfb picks the display number."""
-
-    def __enter__(self):
-        self.numfile = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(self.numfile.fileno()),
-                                      "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                                     pass_fds=(self.numfile.fileno(),),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            self.numfile.seek(0)
-            number = self.numfile.read().strip()
-            if number:
-                self.display = ":" + number.decode()
-                return self
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.1)
-        self.__exit__()
-        raise AssertionError("Xvfb did not start")
-
-    def __exit__(self, *exc):
-        self.proc.terminate()
-        self.proc.wait(10)
-        self.numfile.close()
-
-    def window_pixels(self, title):
-        """The pixels of the window with this title, as xwd dumps them."""
-        dump = subprocess.run(["xwd", "-name", title, "-silent", "-display", self.display],
-                              capture_output=True, check=True, timeout=30).stdout
-        header = struct.unpack(">25I", dump[:100])
-        return dump[header[0] + 12 * header[19]:]
-
-    def steady_pixels(self, title):
-        """The window's pixels once two dumps a few frames apart agree."""
-        last = None
-        for _ in range(40):
-            pixels = self.window_pixels(title)
-            if pixels == last:
-                return pixels
-            last = pixels
-            time.sleep(0.6)
-        raise AssertionError("window %r keeps changing" % title)
+        self.assertEqual(counter(tb.read_values(game), "counter_0"), 0)
 
 
 ON_SCREEN_SHOW = """[tickboard_game]
@@ -220,7 +153,7 @@ current_counter = 5
                  "Xvfb, xwd and xdotool (packages xvfb, x11-apps, xdotool) are needed")
 class ResumedOnScreenTest(unittest.TestCase):
     def test_second_start_shows_the_saved_values(self):
-        with tb.TempHome() as home, VirtualScreen() as screen:
+        with tb.TempHome() as home, tb.VirtualScreen("800x600x24") as screen:
             env = home.env(SDL_VIDEODRIVER="x11", DISPLAY=screen.display)
             if tb.SANITIZED:
                 # The X11 driver loads and unloads system libraries whose
@@ -255,7 +188,7 @@ class ResumedOnScreenTest(unittest.TestCase):
             # The commands changed the picture: comparing it proves something.
             self.assertNotEqual(shown_score, fresh_score)
             self.assertNotEqual(shown_clock, fresh_clock)
-            saved = read_values(game)
+            saved = tb.read_values(game)
             self.assertGreaterEqual(clock(saved), 2000)
             send_with_client(home, port, "shutdown")
             self.assertEqual(server.wait_exit(), 0)

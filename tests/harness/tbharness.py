@@ -1,14 +1,17 @@
 """Helpers for whole-program tests: start the real programs with a private
-HOME, talk UDP on 127.0.0.1 and watch their output.
+HOME, talk UDP on 127.0.0.1, watch their output, read the values they save
+and, where real windows are needed, run a virtual screen of the test's own.
 
 The programs are found through the environment variables TICKBOARD_SERVER and
 TICKBOARD_CLIENT, which CTest sets.
 """
 import os
 import re
+import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -30,11 +33,53 @@ def free_udp_port():
         return s.getsockname()[1]
 
 
+def read_text(path):
+    """The whole file as text, line ends as they are on disk."""
+    with open(path, newline="") as f:
+        return f.read()
+
+
+def read_values(path):
+    """{group: {key: value}} of the stored values, hexadecimal or decimal,
+    counters read as signed 64-bit numbers."""
+    values, group = {}, None
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                group = line[1:-1]
+            elif group and "=" in line and not line.startswith("#"):
+                key, value = (part.strip() for part in line.split("=", 1))
+                if key in ("current_time", "current_counter"):
+                    number = int(value, 16) if value[1:2] == "x" else int(value)
+                    if key == "current_counter" and number >= 1 << 63:
+                        number -= 1 << 64
+                    values.setdefault(group, {})[key] = number
+    return values
+
+
+def stored(text, group, key):
+    """The value text of "key = value" in the group of a saved file, exactly
+    as written; None when the group has no such line."""
+    m = re.search(r"^\[%s\]\n(?:(?!\[).*\n)*?%s = (.*)$" % (re.escape(group), key), text, re.M)
+    return m.group(1) if m else None
+
+
+def group_text(text, name):
+    """The lines of one group of a saved INI text, header included."""
+    start = text.index("[%s]\n" % name)
+    end = text.find("\n[", start)
+    return text[start:] if end < 0 else text[start:end]
+
+
 class TempHome:
     """A temporary folder used as HOME and XDG_DATA_HOME; removed on exit."""
 
+    def __init__(self, prefix="tickboard-test-"):
+        self.prefix = prefix
+
     def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="tickboard-test-")
+        self.path = tempfile.mkdtemp(prefix=self.prefix)
         self.data = os.path.join(self.path, ".local", "share")
         os.makedirs(self.data)
         return self
@@ -187,3 +232,138 @@ def run_server_once(home, args, timeout=30.0, env=None):
     p = subprocess.run([SERVER] + list(args), capture_output=True,
                        env=env or home.env(), timeout=timeout, cwd=home.path)
     return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+
+class VirtualScreen:
+    """An Xvfb server of the test's own. Xvfb picks a free display number
+    itself and writes it to a pipe once it takes connections; the display
+    counts as ready when its socket accepts one. Use as a context manager;
+    .display is the DISPLAY value."""
+
+    def __init__(self, size="1024x768x24", timeout=30.0):
+        self.size = size
+        self.timeout = timeout
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
+                                          "-nolisten", "tcp"], pass_fds=(write_end,),
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_end)
+        try:
+            number = self._read_number(read_end)
+            self.display = ":" + number
+            self._wait_answering(int(number))
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def _read_number(self, fd):
+        deadline = time.monotonic() + self.timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("Xvfb gave no display number within %.0f s" % self.timeout)
+            ready, _, _ = select.select([fd], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(fd, 32)
+            if not chunk:
+                raise AssertionError("Xvfb ended (status %s) before it gave a display number"
+                                     % self.proc.poll())
+            text += chunk
+        return text.strip().decode("ascii")
+
+    def _wait_answering(self, number):
+        path = "/tmp/.X11-unix/X%d" % number
+        deadline = time.monotonic() + self.timeout
+        while True:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                try:
+                    s.connect(path)
+                    return
+                except OSError as e:
+                    error = e
+            if self.proc.poll() is not None:
+                raise AssertionError("Xvfb on %s ended (status %s)" % (self.display, self.proc.returncode))
+            if time.monotonic() > deadline:
+                raise AssertionError("Xvfb on %s does not take connections: %s" % (self.display, error))
+            time.sleep(0.05)
+
+    def stop(self):
+        """Ends Xvfb if it still runs (used in clean-up)."""
+        if self.proc is None:
+            return
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+    def env(self, base=None):
+        """base (default: this process's environment) with DISPLAY set to
+        this screen."""
+        env = dict(os.environ if base is None else base)
+        env["DISPLAY"] = self.display
+        return env
+
+    def windows(self):
+        """{title: [(id, width, height), ...]} of every named window."""
+        out = subprocess.run(["xwininfo", "-root", "-tree", "-display", self.display],
+                             capture_output=True, text=True, check=True, timeout=30).stdout
+        found = {}
+        for m in re.finditer(r'(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]', out):
+            found.setdefault(m.group(2), []).append((m.group(1), int(m.group(3)), int(m.group(4))))
+        return found
+
+    def window_id(self, title, timeout=5.0):
+        """The id of the first window whose whole title is title, as xdotool
+        gives it; waits for the window to appear."""
+        deadline = time.monotonic() + timeout
+        while True:
+            r = subprocess.run(["xdotool", "search", "--name", "^%s$" % title], capture_output=True,
+                               env=self.env(), timeout=30)
+            ids = r.stdout.split()
+            if ids:
+                return ids[0].decode()
+            if time.monotonic() > deadline:
+                raise AssertionError("no window %r on %s" % (title, self.display))
+            time.sleep(0.1)
+
+    def screenshot(self, window_id=None, name=None):
+        """The window's dump in XWD form, header included, by id or by
+        title."""
+        which = ["-id", window_id] if window_id is not None else ["-name", name]
+        return subprocess.run(["xwd"] + which + ["-silent", "-display", self.display],
+                              capture_output=True, check=True, timeout=30).stdout
+
+    def window_pixels(self, title):
+        """The pixels of the window with this title, as xwd dumps them."""
+        dump = self.screenshot(name=title)
+        header = struct.unpack(">25I", dump[:100])
+        return dump[header[0] + 12 * header[19]:]
+
+    def steady_pixels(self, title):
+        """The window's pixels once two dumps a few frames apart agree."""
+        last = None
+        for _ in range(40):
+            pixels = self.window_pixels(title)
+            if pixels == last:
+                return pixels
+            last = pixels
+            time.sleep(0.6)
+        raise AssertionError("window %r keeps changing" % title)

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "common/ini.h"
 #include "common/logwrite.h"
@@ -15,6 +14,7 @@
 #include "server/frame.h"
 #include "server/ini_stuff.h"
 #include "server/items.h"
+#include "tests/support/test_support.h"
 
 const char *const kFontDir = "/usr/share/fonts/truetype/dejavu";
 
@@ -48,9 +48,8 @@ void replace_global(char **global, const std::string &value) {
 }  // namespace
 
 void ShowTest::SetUp() {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/tickboard-render-XXXXXX";
-    ASSERT_NE(mkdtemp(&templ[0]), nullptr);
-    dir = templ;
+    dir = make_temp_dir("tickboard-render");
+    ASSERT_FALSE(dir.empty());
     set_font_dir(kFontDir);
     set_image_dir(dir);
     replace_global(&game_file, dir + "/show.ini");
@@ -67,9 +66,7 @@ void ShowTest::set_font_dir(const std::string &d) { replace_global(&font_dir, d)
 
 std::string ShowTest::write_file(const std::string &name, const std::string &text) {
     std::string path = dir + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
+    ::write_file(path, text);
     return path;
 }
 

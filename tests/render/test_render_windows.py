@@ -2,13 +2,10 @@
 with its title and the size its picture or template gives, and a counter
 window whose content follows a "counter_set" datagram."""
 import os
-import random
-import re
 import shutil
 import struct
 import subprocess
 import sys
-import time
 import unittest
 import zlib
 
@@ -80,65 +77,18 @@ text = Away
 TITLES = ["Clock window", "Score window", "Caption window", "Bar window"]
 
 
-class XvfbDisplay:
-    """An Xvfb server on a display number of its own."""
-
-    def __enter__(self):
-        for _ in range(50):
-            self.number = random.randint(50, 99)
-            if not os.path.exists("/tmp/.X11-unix/X%d" % self.number) and \
-                    not os.path.exists("/tmp/.X%d-lock" % self.number):
-                break
-        self.name = ":%d" % self.number
-        self.proc = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                raise unittest.SkipTest("Xvfb did not start on %s" % self.name)
-            if subprocess.run(["xwininfo", "-root", "-display", self.name],
-                              capture_output=True).returncode == 0:
-                return self
-            time.sleep(0.1)
-        raise AssertionError("Xvfb on %s did not answer" % self.name)
-
-    def __exit__(self, *exc):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-
-
-def windows(display):
-    """{title: (id, width, height)} of every named window on the display."""
-    out = subprocess.run(["xwininfo", "-root", "-tree", "-display", display],
-                         capture_output=True, text=True, check=True).stdout
-    found = {}
-    for m in re.finditer(r'(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]', out):
-        found.setdefault(m.group(2), []).append((m.group(1), int(m.group(3)), int(m.group(4))))
-    return found
-
-
-def screenshot(display, window_id):
-    """The window's pixels in XWD form, header included."""
-    return subprocess.run(["xwd", "-id", window_id, "-silent", "-display", display],
-                          capture_output=True, check=True).stdout
-
-
 @unittest.skipIf(shutil.which("Xvfb") is None or shutil.which("xwininfo") is None,
                  "Xvfb and xwininfo are needed for real windows")
 class ServerWindowsTest(unittest.TestCase):
     def test_one_window_per_top_level_item_and_live_counter(self):
         if shutil.which("xwd") is None:
             self.skipTest("xwd is needed for window screenshots")
-        with tb.TempHome() as home, XvfbDisplay() as x:
+        with tb.TempHome() as home, tb.VirtualScreen("1024x768x24") as x:
             write_png(os.path.join(home.path, "bar.png"), 200, 50, (0, 0, 200))
             write_png(os.path.join(home.path, "caption.png"), 120, 30, (0, 120, 0))
             game = home.write("show.ini", SHOW)
             port = tb.free_udp_port()
-            env = home.env(DISPLAY=x.name)
+            env = home.env(DISPLAY=x.display)
             env.pop("SDL_VIDEODRIVER", None)  # the real X11 driver this time
             if tb.SANITIZED:
                 # The X11 driver loads and unloads D-Bus and GL modules whose
@@ -151,7 +101,7 @@ class ServerWindowsTest(unittest.TestCase):
                 tb.wait_until_answering(port)
                 tb.sync(port)
 
-                found = windows(x.name)
+                found = x.windows()
                 for title in TITLES:
                     self.assertEqual(len(found.get(title, [])), 1, "%s in %s" % (title, found))
                 for title in ("Attached counter", "Attached text", "gamebar_0_counter_0",
@@ -168,24 +118,23 @@ class ServerWindowsTest(unittest.TestCase):
 
                 # Every window opens at (0, 0): bring the counter to the top
                 # and let a frame or two redraw it there.
-                subprocess.run(["xdotool", "windowraise", score_id], env=dict(os.environ, DISPLAY=x.name),
-                               check=True)
+                subprocess.run(["xdotool", "windowraise", score_id], env=x.env(), check=True)
                 tb.sync(port)
                 tb.sync(port)
-                before = screenshot(x.name, score_id)
+                before = x.screenshot(score_id)
                 pixels = before[-score_w * score_h * 4:]
                 self.assertGreater(len(set(pixels)), 2, "the counter window shows something")
-                self.assertTrue(screenshot(x.name, score_id) == before, "an idle counter stays the same")
+                self.assertTrue(x.screenshot(score_id) == before, "an idle counter stays the same")
                 tb.send_udp(port, "counter_set|score|77")
                 tb.sync(port)
                 tb.sync(port)
-                after = screenshot(x.name, score_id)
+                after = x.screenshot(score_id)
                 self.assertEqual(len(after), len(before))
                 self.assertTrue(after != before, "the counter window changed after counter_set")
                 tb.send_udp(port, "counter_set|score|5")
                 tb.sync(port)
                 tb.sync(port)
-                self.assertTrue(screenshot(x.name, score_id) == before, "the same value draws the same")
+                self.assertTrue(x.screenshot(score_id) == before, "the same value draws the same")
                 tb.send_udp(port, "shutdown")
                 self.assertEqual(server.wait_exit(30), 0, server.stderr())
             finally:

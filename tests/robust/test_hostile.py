@@ -157,11 +157,6 @@ def hostile_datagrams(rng):
     return data
 
 
-def stored(text, group, key):
-    m = re.search(r"^\[%s\]\n(?:(?!\[).*\n)*?%s = (.*)$" % (re.escape(group), key), text, re.M)
-    return m.group(1) if m else None
-
-
 def comments(text):
     return [line for line in text.splitlines() if line.lstrip().startswith("#")]
 
@@ -173,8 +168,7 @@ class HostileDatagrams(unittest.TestCase):
         model = Model()
         with tb.TempHome() as home:
             game = ru.copy_demo(home)
-            with open(game) as f:
-                original_comments = comments(f.read())
+            original_comments = comments(tb.read_text(game))
             port = tb.free_udp_port()
             # With the debug trace every datagram that reaches command
             # execution leaves one line: proof that none was dropped.
@@ -202,13 +196,12 @@ class HostileDatagrams(unittest.TestCase):
                 self.assertEqual(tb.exchange(port, tb.hello_datagram()), b"TICKBOARD:0.1\n\x00")
                 tb.send_udp(port, "flush")
                 tb.sync(port)
-                with open(game) as f:
-                    saved = f.read()
+                saved = tb.read_text(game)
                 for name, group in COUNTERS.items():
-                    self.assertEqual(stored(saved, group, "current_counter"),
+                    self.assertEqual(tb.stored(saved, group, "current_counter"),
                                      "0x%X" % model.counters[name], "%s in\n%s" % (name, saved))
                 for name, group in TIMERS.items():
-                    self.assertEqual(stored(saved, group, "current_time"), "0x0", saved)
+                    self.assertEqual(tb.stored(saved, group, "current_time"), "0x0", saved)
                 self.assertEqual(comments(saved), original_comments)
                 self.assertIsNone(server.proc.poll())
                 traces = len(re.findall(r"process_command\(\d+\) : cmd=", server.stderr()))

@@ -4,7 +4,6 @@ command word by the real client and ended with "shutdown". Run as built
 both programs under valgrind. Nothing may be reported and nothing may leak.
 """
 import os
-import re
 import sys
 import unittest
 
@@ -39,11 +38,6 @@ EXPECTED_COUNTERS = {"counter_0": "0x1", "gamebar_0_counter_0": "0x2A",
                      "gamebar_0_counter_1": "0x5"}
 
 
-def stored(text, group, key):
-    m = re.search(r"^\[%s\]\n(?:(?!\[).*\n)*?%s = (.*)$" % (re.escape(group), key), text, re.M)
-    return m.group(1) if m else None
-
-
 class WholeRun(unittest.TestCase):
     def test_every_command_then_shutdown_reports_nothing(self):
         with tb.TempHome() as home:
@@ -67,12 +61,11 @@ class WholeRun(unittest.TestCase):
             report = server.stderr() + run.valgrind_text()
             self.assertEqual(ru.findings(report), [], report)
             self.assertEqual(exit_status, 0, report)
-            with open(game) as f:
-                saved = f.read()
+            saved = tb.read_text(game)
             for group, value in EXPECTED_COUNTERS.items():
-                self.assertEqual(stored(saved, group, "current_counter"), value, saved)
+                self.assertEqual(tb.stored(saved, group, "current_counter"), value, saved)
             for group in ("timer_0", "gamebar_0_timer_0"):
-                self.assertIsNotNone(stored(saved, group, "current_time"), saved)
+                self.assertIsNotNone(tb.stored(saved, group, "current_time"), saved)
             if USE_VALGRIND:
                 # Every process ran under valgrind and left a summary.
                 self.assertEqual(len(run.logs), len(COMMANDS) + 2)

@@ -53,18 +53,6 @@ def env_without_systemroot(home):
     return env
 
 
-def read(path):
-    with open(path, newline="") as f:
-        return f.read()
-
-
-def group(text, name):
-    """The lines of one group of a saved INI text, header included."""
-    start = text.index("[%s]\n" % name)
-    end = text.find("\n[", start)
-    return text[start:] if end < 0 else text[start:end]
-
-
 class CommandLineTest(unittest.TestCase):
     def test_help_prints_the_option_table_and_creates_settings(self):
         for args in (["--help"], ["-?"], ["-g", "demo.ini", "-?"]):
@@ -74,7 +62,7 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(out, HELP)
                 self.assertIn("tickboard server v0.01 - SilentMarten\n\n", err)
                 self.assertNotIn("Listening", err)
-                self.assertEqual(read(home.settings_path()), "[tickboard_server]\nport = 32500\n\n")
+                self.assertEqual(tb.read_text(home.settings_path()), "[tickboard_server]\nport = 32500\n\n")
 
     def test_refused_command_lines(self):
         cases = [
@@ -139,7 +127,7 @@ class RunningServerTest(unittest.TestCase):
                 home.write(game, "[tickboard_game]\ndescription = empty\n")
                 port = tb.free_udp_port()
                 server = self.start(home, ["-g", game, "-p", str(port)], env=env_without_systemroot(home))
-                self.assertEqual(read(home.settings_path()), "[tickboard_server]\nport = 32500\n\n")
+                self.assertEqual(tb.read_text(home.settings_path()), "[tickboard_server]\nport = 32500\n\n")
                 err = server.stderr()
                 self.assertIn("Font Path : %s\n" % folder, err)
                 self.assertIn("Image Path : %s\n" % folder, err)
@@ -151,9 +139,8 @@ class RunningServerTest(unittest.TestCase):
         with tb.TempHome() as home:
             home.write("demo.ini", GAME)
             settings_port = tb.free_udp_port()
-            os.makedirs(os.path.dirname(home.settings_path()))
-            with open(home.settings_path(), "w") as f:
-                f.write("[tickboard_server]\nport = %d\nfontdir = %s\n" % (settings_port, tb.FONT_DIR))
+            home.write(home.settings_path(), "[tickboard_server]\nport = %d\nfontdir = %s\n"
+                       % (settings_port, tb.FONT_DIR))
 
             server = self.start(home, ["-g", "demo.ini"])
             server.wait_for(r":%d\n" % settings_port)
@@ -200,20 +187,20 @@ class RunningServerTest(unittest.TestCase):
             tb.send_udp(port, "counter_inc|score")
             tb.send_udp(port, "counter_inc|score")
             tb.sync(port)
-            self.assertEqual(read(game), GAME)  # counters alone save nothing
+            self.assertEqual(tb.read_text(game), GAME)  # counters alone save nothing
             tb.send_udp(port, "flush")
             tb.sync(port)
-            text = read(game)
+            text = tb.read_text(game)
             self.assertTrue(text.startswith("# demo scoreboard\n[tickboard_game]\n"), text)
             self.assertIn("# the score\n[counter_0]\n", text)
-            self.assertIn("current_counter = 0x7\n", group(text, "counter_0"))
-            self.assertIn("current_time = 0x0\n", group(text, "timer_0"))
+            self.assertIn("current_counter = 0x7\n", tb.group_text(text, "counter_0"))
+            self.assertIn("current_time = 0x0\n", tb.group_text(text, "timer_0"))
             self.assertIn("description = server test\n", text)
 
             tb.send_udp(port, "counter_set|score|" + str(2 ** 64 - 1))
             self.shutdown(server, port)
-            text = read(game)
-            self.assertIn("current_counter = 0xFFFFFFFFFFFFFFFF\n", group(text, "counter_0"))
+            text = tb.read_text(game)
+            self.assertIn("current_counter = 0xFFFFFFFFFFFFFFFF\n", tb.group_text(text, "counter_0"))
             self.assertIn("# the score\n[counter_0]\n", text)
 
     def test_sigterm_ends_with_status_0_and_saves_nothing(self):
@@ -226,7 +213,7 @@ class RunningServerTest(unittest.TestCase):
             tb.sync(port)
             server.proc.send_signal(signal.SIGTERM)
             self.assertEqual(server.wait_exit(), 0)
-            self.assertEqual(read(game), GAME)
+            self.assertEqual(tb.read_text(game), GAME)
 
     def test_byte_order_mark_loads_the_show_and_survives_a_flush(self):
         with tb.TempHome() as home:
@@ -242,7 +229,7 @@ class RunningServerTest(unittest.TestCase):
             with open(game, "rb") as f:
                 saved = f.read()
             self.assertTrue(saved.startswith(b"\xef\xbb\xbf# demo scoreboard\n[tickboard_game]\n"), saved[:40])
-            self.assertIn("current_counter = 0x7\n", group(saved[3:].decode(), "counter_0"))
+            self.assertIn("current_counter = 0x7\n", tb.group_text(saved[3:].decode(), "counter_0"))
             self.shutdown(server, port)
 
     def test_game_file_without_header_section_warns(self):

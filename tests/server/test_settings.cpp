@@ -78,14 +78,7 @@ protected:
     }
     std::string settings_folder() const { return dir.file("data") + "/PlumHarborLabs/tickboard"; }
     std::string settings_path() const { return settings_folder() + "/server.ini"; }
-    void write_settings(const std::string &text) {
-        std::string cmd = "mkdir -p '" + settings_folder() + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-        FILE *f = fopen(settings_path().c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fputs(text.c_str(), f);
-        fclose(f);
-    }
+    void write_settings(const std::string &text) { ASSERT_TRUE(write_file(settings_path(), text)); }
 };
 
 TEST_F(LoadDefaultsTest, FirstStartCreatesTheFile) {
