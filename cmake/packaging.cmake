@@ -41,11 +41,15 @@ set(CPACK_PACKAGE_NAME tickboard)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "tickboard developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "live counters, timers and captions for streaming with OBS")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "tickboard_server reads a game file listing counters, timers, captions and game bars (a picture with items \
-drawn on it) and shows each top-level item in a window of its own, for OBS to capture. It takes plain-text \
-commands on a UDP port and saves the counter and timer values back into the game file.\n\
-tickboard_client sends one such command to a server, for a hotkey tool, a control surface or a script.")
+# Lines of the long description stay within 80 columns, as dpkg shows them.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "tickboard_server reads a game file listing counters, timers, captions\n"
+       "and game bars (a picture with items drawn on it) and shows each\n"
+       "top-level item in a window of its own, for OBS to capture. It takes\n"
+       "plain-text commands on a UDP port and saves the counter and timer\n"
+       "values back into the game file.\n"
+       "tickboard_client sends one such command to a server, for a hotkey\n"
+       "tool, a control surface or a script.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # Depends is computed from the libraries the programs link (dpkg-shlibdeps);
