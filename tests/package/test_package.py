@@ -126,13 +126,12 @@ class PackageTest(unittest.TestCase):
             for library in needed_libraries(program):
                 self.assertIn(owning_package(library, program), names,
                               "%s needs %s; Depends: %s" % (program, library, depends))
-        # Computed by dpkg-shlibdeps, which gives every library its minimum
-        # version; the fonts are a recommendation only.
-        for clause in depends.split(","):
-            self.assertRegex(clause, r"\(>= [^)]+\)", depends)
+        # Computed by dpkg-shlibdeps, which gives the libraries their minimum
+        # versions (a sanitized build adds the sanitizer runtimes, some of
+        # them without one); the fonts are a recommendation only.
+        for package in ("libc6", "libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-net-2.0-0"):
+            self.assertRegex(depends, r"(^|, )%s \(>= [^)]+\)" % re.escape(package), depends)
         self.assertNotIn("fonts-dejavu-core", names)
-        self.assertIn("libsdl2-image-2.0-0", names)
-        self.assertIn("libsdl2-net-2.0-0", names)
 
     def test_contents(self):
         listing = run(["dpkg-deb", "-c", self.deb])
