@@ -2,7 +2,7 @@
 its control fields and contents checked, unpacked into a temporary root, and
 both programs run from there on the example show that it carries.
 
-Usage: test_package.py BUILD_DIR CPACK
+Usage: test_package.py BUILD_DIR CPACK CMAKE
 """
 import gzip
 import os
@@ -16,8 +16,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "harness"))
 import tbharness as tb  # noqa: E402
 
-BUILD_DIR, CPACK = sys.argv[1], sys.argv[2]
-del sys.argv[1:3]
+BUILD_DIR, CPACK, CMAKE = sys.argv[1:4]
+del sys.argv[1:4]
 
 DOC = "usr/share/doc/tickboard"
 EXPECTED_FILES = {
@@ -154,6 +154,26 @@ class PackageTest(unittest.TestCase):
                 packed = f.read()
             with open(os.path.join(tb.SOURCE_DIR, "examples", "demo", name), "rb") as f:
                 self.assertEqual(packed, f.read(), name)
+
+    def test_install_step_with_prefix_and_destdir(self):
+        # The same files as the package, under any prefix, below DESTDIR
+        # when it is set.
+        stage = os.path.join(self.tmp, "stage")
+        cases = [
+            (os.path.join(self.tmp, "prefix"), None, os.path.join(self.tmp, "prefix")),
+            ("/opt/tickboard", stage, os.path.join(stage, "opt", "tickboard")),
+        ]
+        for prefix, destdir, top in cases:
+            with self.subTest(prefix=prefix, destdir=destdir):
+                env = dict(os.environ)
+                env.pop("DESTDIR", None)
+                if destdir:
+                    env["DESTDIR"] = destdir
+                run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix], env=env)
+                found = set()
+                for folder, _, names in os.walk(destdir or top):
+                    found.update(os.path.relpath(os.path.join(folder, n), top) for n in names)
+                self.assertEqual(found, {f[len("usr/"):] for f in EXPECTED_FILES})
 
     def test_help_of_both_programs(self):
         with tb.TempHome() as home:
