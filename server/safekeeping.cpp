@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "common/logwrite.h"
+#include "common/utils.h"
 #include "server/args.h"
 #include "server/commands.h"
 #include "server/ini_stuff.h"
@@ -21,7 +22,7 @@ uint32_t autosave_seconds = 0;
 namespace {
 
 constexpr uint64_t FRAME_MS = 250;
-constexpr const char *HEADER_GROUP = "tickboard_game";
+constexpr const char *HEADER_GROUP = "[tickboard_game]";
 
 // What tells a file apart from an edited one: an edit in place changes the
 // size or the times, a save through a new file the inode as well.
@@ -80,6 +81,15 @@ bool changed_on_disk(const char *path) {
            !same_time(now.mtime, idGameFile.mtime) || !same_time(now.ctime, idGameFile.ctime);
 }
 
+// A game file has its header section, even an empty one.
+bool has_header(INIFILE *doc) {
+    for (DLElement *e = doc->lstGroups != nullptr ? doc->lstGroups->head : nullptr; e != nullptr; e = e->next) {
+        const uINIGroup *g = static_cast<const uINIGroup *>(e->data);
+        if (g != nullptr && g->name != nullptr && ascii_casecmp(g->name, HEADER_GROUP) == 0) return true;
+    }
+    return false;
+}
+
 void report_failure(const char *why) { LOG_ERROR_MSG("Could not save the game file %s: %s\n", game_file, why); }
 
 void copy_value(INIFILE *from, INIFILE *into, const char *group, const char *key) {
@@ -105,7 +115,7 @@ bool save_merged(void) {
         report_failure(strerror(errno != 0 ? errno : EIO));
         return false;
     }
-    if (INI_section_item_count(disk, HEADER_GROUP) == 0) {
+    if (!has_header(disk)) {
         INI_unload(disk);
         report_failure("it was changed and is no longer a game file (no [tickboard_game] section); left as it is");
         return false;

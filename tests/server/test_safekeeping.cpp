@@ -195,10 +195,10 @@ TEST_F(SafekeepingTest, FileThatIsNoLongerAGameFileIsLeftAlone) {
     EXPECT_FALSE(save_game_document());
     EXPECT_EQ(read_file(path), junk);
     // Once it is a game file again, the values reach it.
-    write("[tickboard_game]\ndescription = back\n");
+    write("[TickBoard_Game]\n");
     run(eCMD_FLUSH);
     EXPECT_EQ(read_file(path),
-              "[tickboard_game]\ndescription = back\n\n[timer_clock]\ncurrent_time = 0x15F90\n\n"
+              "[TickBoard_Game]\n\n[timer_clock]\ncurrent_time = 0x15F90\n\n"
               "[counter_score]\ncurrent_counter = 0x3\n\n");
 }
 
