@@ -1,11 +1,13 @@
 #include "common/ini.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,35 +298,80 @@ static mode_t target_mode(const char *fname) {
     return 0666 & ~mask;
 }
 
-// The document goes to a temporary file beside the target that is renamed
-// over it only once every byte is on disk, so a failed save (full disk, size
-// limit, crash) never leaves the user's file cut short.
+// Folder part (with its trailing slash, or empty) and name part of a path.
+static void split_path(const std::string &path, std::string *folder, std::string *name) {
+    size_t slash = path.rfind('/');
+    *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True for ".NAME.tmp-" followed by exactly six letters or digits, the names
+// mkstemp gives the temporary files of NAME.
+static bool is_temp_of(const char *entry, const std::string &prefix) {
+    if (strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+    const char *rest = entry + prefix.size();
+    for (int i = 0; i < 6; i++)
+        if (!isalnum(static_cast<unsigned char>(rest[i]))) return false;
+    return rest[6] == '\0';
+}
+
+// Removes what interrupted saves of the same file left behind. Anything
+// else in the folder, and folders of that name, stay.
+static void remove_leftovers(const std::string &folder, const std::string &prefix) {
+    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (struct dirent *e = readdir(dir)) {
+        if (!is_temp_of(e->d_name, prefix)) continue;
+        std::string path = folder + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+// The document goes to a hidden temporary file beside the target,
+// ".NAME.tmp-XXXXXX", that is renamed over it only once every byte is on
+// disk, so a failed save (full disk, size limit, crash) never leaves the
+// user's file cut short. A successful save clears the temporary files that
+// interrupted saves of the same file left.
 int INI_save(const char *fname, INIFILE *f) {
-    if (!fname || !f) return 1;
+    if (!fname || !f) {
+        errno = EINVAL;
+        return 1;
+    }
     // Write through a symbolic link instead of replacing the link itself.
     char *resolved = realpath(fname, nullptr);
     std::string target = resolved ? resolved : fname;
     free(resolved);
 
-    std::string tmpl = target + ".XXXXXX";
+    std::string folder, name;
+    split_path(target, &folder, &name);
+    std::string prefix = "." + name + ".tmp-";
+    std::string tmpl = folder + prefix + "XXXXXX";
     int fd = mkstemp(&tmpl[0]);
     if (fd < 0) return 1;
-    bool ok = fchmod(fd, target_mode(target.c_str())) == 0;
+    int err = 0;
+    if (fchmod(fd, target_mode(target.c_str())) != 0) err = errno;
     FILE *fp = fdopen(fd, "w");
     if (!fp) {
+        err = errno;
         close(fd);
         unlink(tmpl.c_str());
+        errno = err;
         return 1;
     }
-    ok = ok && write_document(fp, f);
-    ok = ok && fflush(fp) == 0 && !ferror(fp);
-    ok = ok && fsync(fileno(fp)) == 0;
-    ok = (fclose(fp) == 0) && ok;
-    ok = ok && rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    // Each step keeps the first reason it failed for.
+    if (!err && !write_document(fp, f)) err = errno ? errno : EIO;
+    if (!err && (fflush(fp) != 0 || ferror(fp))) err = errno ? errno : EIO;
+    if (!err && fsync(fileno(fp)) != 0) err = errno;
+    if (fclose(fp) != 0 && !err) err = errno ? errno : EIO;
+    if (!err && rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
         unlink(tmpl.c_str());
+        errno = err;
         return 1;
     }
+    remove_leftovers(folder, prefix);
     return 0;
 }
 

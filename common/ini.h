@@ -54,7 +54,10 @@ INIFILE *INI_loadbuff(const char *buff, uint32_t len);
 INIFILE *INI_EmptyINF(void);
 void INI_unload(INIFILE *f);
 
-// 0 when the whole document reached fname, 1 otherwise (old file kept).
+// 0 when the whole document reached fname, 1 otherwise (old file kept, and
+// errno tells why). The text goes through a hidden temporary file
+// ".NAME.tmp-XXXXXX" in the target's folder; a successful save also removes
+// the temporary files of that pattern that interrupted saves left there.
 int INI_save(const char *fname, INIFILE *f);
 
 // Sets key in group (no brackets), adding item and group when missing.

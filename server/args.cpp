@@ -6,19 +6,26 @@
 #include <cstring>
 
 #include "common/utils.h"
+#include "server/allow.h"
 #include "server/file_stuff.h"
 #include "server/net.h"
+#include "server/safekeeping.h"
 
 char *font_dir = nullptr;
 char *image_dir = nullptr;
 char *game_file = nullptr;
 bool show_help = false;
+bool allow_from_command_line = false;
 
 uSwitch switches[] = {
     {"-f", true, false, "PATH", "Font directory", arg_SetFontDir},
     {"-i", true, false, "PATH", "Image directory", arg_SetImageDir},
     {"-p", true, false, "NUMBER", "Port to start server on", arg_SetPort},
     {"-g", true, true, "FILENAME", "Game config to load (*REQUIRED*)", arg_SetGameConfig},
+    {"--autosave", true, false, "SECONDS", "Save values at most SECONDS after a change, and on quit (0: off)",
+     arg_SetAutosave},
+    {"--allow", true, false, "LIST", "Take commands only from these IPv4 addresses and blocks (a.b.c.d/n, ...)",
+     arg_SetAllow},
     {"--help", false, false, nullptr, "This help", arg_SetHelpBool},
     {"-?", false, false, nullptr, "This help", arg_SetHelpBool},
     {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
@@ -53,6 +60,21 @@ bool arg_SetPort(void *, uArgument *, uArgument *follower) {
     return true;
 }
 
+bool arg_SetAutosave(void *, uArgument *, uArgument *follower) {
+    return follower != nullptr && parse_autosave_seconds(follower->arg, &autosave_seconds);
+}
+
+bool arg_SetAllow(void *, uArgument *, uArgument *follower) {
+    if (follower == nullptr || follower->arg == nullptr) return false;
+    std::string bad;
+    if (!allow_list_set(follower->arg, &bad)) {
+        printf("--allow: \"%s\" is not an IPv4 address or address block\n", bad.c_str());
+        return false;
+    }
+    allow_from_command_line = true;
+    return true;
+}
+
 bool arg_SetHelpBool(void *, uArgument *, uArgument *) {
     show_help = true;
     return true;
@@ -73,6 +95,7 @@ void release_settings(void) {
     free(image_dir);
     free(game_file);
     font_dir = image_dir = game_file = nullptr;
+    allow_from_command_line = false;
 }
 
 int do_args(int argc, char **argv) {

@@ -8,6 +8,8 @@ extern char *font_dir;   // heap; null until set
 extern char *image_dir;  // heap; null until set
 extern char *game_file;  // heap; required
 extern bool show_help;
+// --allow was given (it then wins over the settings file's "allow").
+extern bool allow_from_command_line;
 
 // The program's option table, ended by a row without `opt`.
 extern uSwitch switches[];
@@ -16,6 +18,11 @@ bool arg_SetFontDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetImageDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetGameConfig(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetPort(void *dataObj, uArgument *sw, uArgument *follower);
+// --autosave SECONDS: plain decimal 0 to 3600.
+bool arg_SetAutosave(void *dataObj, uArgument *sw, uArgument *follower);
+// --allow LIST: refused, naming the entry, when an entry is not an IPv4
+// address or block.
+bool arg_SetAllow(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetHelpBool(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_PostSyntax(void *dataObj, uArgument *sw, uArgument *follower);
 

@@ -9,6 +9,7 @@
 #include "server/ini_stuff.h"
 #include "server/items.h"
 #include "server/random.h"
+#include "server/safekeeping.h"
 
 bool do_loops = false;
 
@@ -25,16 +26,16 @@ static void write_counter(uItem *item) {
     write_value(item, "current_counter", static_cast<uint64_t>(item->t.counter.counter));
 }
 
-// A failed save keeps the values in memory for the next save.
-static void save_game_file(void) {
-    if (config_ini != nullptr && game_file != nullptr) INI_save(game_file, config_ini);
-}
+// A failed save is logged and keeps the values in memory for the next save.
+static bool save_game_file(void) { return save_game_document(); }
 
 static void flush_all(void) {
     for (uint32_t i = 0; i < timer_count; i++) write_timer(timers[i]);
     for (uint32_t i = 0; i < counter_count; i++) write_counter(counters[i]);
-    save_game_file();
+    if (save_game_file()) note_values_saved();
 }
+
+void save_all_values(void) { flush_all(); }
 
 static void start_timer(uItem *item) {
     item->t.timer.start_ticks = SDL_GetTicks64();

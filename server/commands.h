@@ -8,5 +8,8 @@
 extern bool do_loops;
 
 void process_command(uCommandDetail *detail);
+// Writes every timer and counter into the game document and saves it, as
+// "flush" does.
+void save_all_values(void);
 
 #endif

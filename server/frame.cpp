@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "server/allow.h"
 #include "server/args.h"
 #include "server/commands.h"
 #include "server/ini_stuff.h"
@@ -16,6 +17,7 @@
 #include "server/net.h"
 #include "server/protocol.h"
 #include "server/render.h"
+#include "server/safekeeping.h"
 
 int do_init(void) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
@@ -47,16 +49,22 @@ void shutdown_server(void) {
     close_server_port();
     release_game_document();
     release_settings();
+    release_safekeeping();
+    allow_list_clear();
 }
 
 bool process_sdl_events(void) {
     bool keep_going = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT)
+        // A close request on any window ends the server as a quit does.
+        bool close_request = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
+        if (e.type == SDL_QUIT || close_request) {
             keep_going = false;
-        else
+            note_quit_request();
+        } else {
             do_sdl_events(&e);
+        }
     }
     return keep_going;
 }
@@ -77,6 +85,7 @@ void receive_and_process(void) {
     if (ctx.socketset == nullptr || ctx.udpsock == nullptr || ctx.recv_packet == nullptr) return;
     if (SDLNet_CheckSockets(ctx.socketset, 0) <= 0) return;
     if (SDLNet_UDP_Recv(ctx.udpsock, ctx.recv_packet) <= 0) return;
+    if (!sender_allowed(ctx.recv_packet->address.host, ctx.recv_packet->address.port)) return;
     char datax[RECEIVE_BUFFER_SIZE];
     char *cmdHead, *namedItem, *valStart;
     receive_datagram(ctx.recv_packet->data, ctx.recv_packet->len, datax, &cmdHead, &namedItem, &valStart);

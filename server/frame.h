@@ -12,7 +12,8 @@ int do_init(void);
 // (textures before renderers), the port, the game document and the settings.
 // Harmless to call twice. The libraries themselves quit at exit.
 void shutdown_server(void);
-// Drains the event queue; false when a quit event was among the events.
+// Drains the event queue; false when a quit event or a window's close
+// request was among the events.
 bool process_sdl_events(void);
 void do_sdl_events(SDL_Event *e);
 // Takes at most one datagram and answers or executes it.

@@ -13,6 +13,7 @@
 #include "server/ini_stuff.h"
 #include "server/net.h"
 #include "server/random.h"
+#include "server/safekeeping.h"
 #include "server/settings.h"
 
 static void log_paths(void) {
@@ -37,8 +38,10 @@ static void run_frames(void) {
         do_loops = process_sdl_events();
         receive_and_process();
         draw_and_present();
+        autosave_tick(SDL_GetTicks64());
         frame_delay(ts, SDL_GetTicks64());
     }
+    save_on_quit();
 }
 
 // A failure before the frame loop ends the run with status 1 after its
@@ -47,7 +50,9 @@ static void run_frames(void) {
 static int run_server(void) {
     if (do_init() != 0) return 1;
     log_paths();
+    remember_game_file();
     if (LoadGameConfig() != 0) return 1;
+    safekeeping_start();
     if (!bind_server_port()) {
         printf("Port Error: %s\n", SDLNet_GetError());
         return 1;
@@ -65,6 +70,7 @@ int main(int argc, char *argv[]) {
     LOG_INFO_MSG("tickboard server v%u.%02u - SilentMarten\n\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
     LoadDefaults();
     int rc = do_args(argc, argv);
+    if (rc == 0 && !apply_settings_allow_list()) rc = 1;
     if (rc == 0) rc = run_server();
     shutdown_server();
     return rc;

@@ -8,11 +8,16 @@
 
 #include "common/ini.h"
 #include "common/wire.h"
+#include "server/allow.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
 #include "server/net.h"
+#include "server/safekeeping.h"
 
 static const char *const SETTINGS_GROUP = "tickboard_server";
+// The settings file's "allow", checked once the command line is known.
+static std::string strSettingsAllow;
+static std::string strSettingsPath;
 
 // Writes the default settings file at path; nothing is reported on failure.
 static void write_default_settings(const char *path) {
@@ -45,6 +50,18 @@ void LoadDefaults(void) {
     SetServerPort(static_cast<uint16_t>(INI_get_unumber(ini, SETTINGS_GROUP, "port", 0, 65535, DEFAULT_PORT)));
     replace_setting(&font_dir, INI_get(ini, SETTINGS_GROUP, "fontdir"));
     replace_setting(&image_dir, INI_get(ini, SETTINGS_GROUP, "imagedir"));
+    autosave_seconds = INI_get_unumber(ini, SETTINGS_GROUP, "autosave", 0, AUTOSAVE_MAX_SECONDS, 0);
+    const char *allow = INI_get(ini, SETTINGS_GROUP, "allow");
+    strSettingsAllow = allow != nullptr ? allow : "";
+    strSettingsPath = path;
     INI_unload(ini);
     free(path);
+}
+
+bool apply_settings_allow_list(void) {
+    if (allow_from_command_line) return true;
+    std::string bad;
+    if (allow_list_set(strSettingsAllow.c_str(), &bad)) return true;
+    printf("allow in %s: \"%s\" is not an IPv4 address or address block\n", strSettingsPath.c_str(), bad.c_str());
+    return false;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -120,6 +122,70 @@ TEST_F(IniSave, SymbolicLinkStaysALink) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read_file(real), "[g]\na = 3\n\n");
+    INI_unload(f);
+}
+
+TEST_F(IniSave, FailureLeavesTheReasonInErrno) {
+    INIFILE *f = INI_EmptyINF();
+    INI_UpdateItem(f, "g", "k", "v");
+    std::string target = path("game.ini");
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);  // a folder where the file must go
+    errno = 0;
+    EXPECT_EQ(INI_save(target.c_str(), f), 1);
+    EXPECT_EQ(errno, EISDIR);
+    errno = 0;
+    EXPECT_EQ(INI_save(path("missing-folder/x.ini").c_str(), f), 1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"game.ini"})) << "temporary file left behind";
+    ASSERT_EQ(rmdir(target.c_str()), 0);
+    INI_unload(f);
+}
+
+// Only ".NAME.tmp-" and six letters or digits, regular files, of the file
+// just saved, are taken as leftovers of interrupted saves.
+TEST_F(IniSave, SuccessfulSaveRemovesOnlyItsOwnLeftovers) {
+    const std::vector<std::string> leftovers = {".game.ini.tmp-a1B2c3", ".game.ini.tmp-ZZZZZZ"};
+    const std::vector<std::string> kept = {
+        ".game.ini.tmp-abc",      // too short
+        ".game.ini.tmp-abcdefg",  // too long
+        ".game.ini.tmp-ab_de1",   // not what mkstemp makes
+        ".other.ini.tmp-ABCDEF",  // another file's
+        "game.ini.ABCDEF",        // not hidden
+        ".game.ini.tmp-ABCDEF.bak", "notes.txt",
+    };
+    for (const std::string &n : leftovers) write_file(path(n), "[g]\nhalf");
+    for (const std::string &n : kept) write_file(path(n), "mine");
+    const std::string folder_named_like_one = ".game.ini.tmp-DIR123";
+    ASSERT_EQ(mkdir(path(folder_named_like_one).c_str(), 0755), 0);
+    INIFILE *f = INI_EmptyINF();
+    INI_UpdateItem(f, "g", "k", "v");
+    ASSERT_EQ(INI_save(path("game.ini").c_str(), f), 0);
+    std::vector<std::string> want = kept;
+    want.push_back("game.ini");
+    want.push_back(folder_named_like_one);
+    std::vector<std::string> got = entries();
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    for (const std::string &n : kept) EXPECT_EQ(read_file(path(n)), "mine") << n;
+    EXPECT_EQ(read_file(path("game.ini")), "[g]\nk = v\n\n");
+    ASSERT_EQ(rmdir(path(folder_named_like_one).c_str()), 0);
+    INI_unload(f);
+}
+
+// A failed save removes its own temporary file and leaves older leftovers
+// for the next successful save.
+TEST_F(IniSave, FailedSaveLeavesOlderLeftoversAlone) {
+    std::string p = path("game.ini");
+    write_file(p, "[g]\nk = 1\n\n");
+    write_file(path(".game.ini.tmp-Qw3rTy"), "[g]\n");
+    INIFILE *f = big_document();
+    EXPECT_EQ(save_with_size_limit(p, f, 100), 1);
+    std::vector<std::string> got = entries();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{".game.ini.tmp-Qw3rTy", "game.ini"}));
+    EXPECT_EQ(INI_save(p.c_str(), f), 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"game.ini"}));
     INI_unload(f);
 }
 

@@ -14,11 +14,16 @@ HELP_ROWS = [
     ("-i PATH", "Image directory"),
     ("-p NUMBER", "Port to start server on"),
     ("-g FILENAME", "Game config to load (*REQUIRED*)"),
+    # Opt-in switches, after the documented -g line and before --help.
+    ("--autosave SECONDS", "Save values at most SECONDS after a change, and on quit (0: off)"),
+    ("--allow LIST", "Take commands only from these IPv4 addresses and blocks (a.b.c.d/n, ...)"),
     ("--help", "This help"),
     ("-?", "This help"),
 ]
+# Options are padded to the longest one plus two.
+HELP_WIDTH = max(len(opt) for opt, _ in HELP_ROWS) + 2
 HELP = ("\ntickboard_server [OPTIONS]\n\nWhere options are;\n\n"
-        + "".join("%-13s %s\n" % row for row in HELP_ROWS)
+        + "".join("%-*s %s\n" % (HELP_WIDTH, opt, text) for opt, text in HELP_ROWS)
         + "\ntickboard_server is a client/server app for doing timers and counters\n"
         "for OBS.\n\n")
 

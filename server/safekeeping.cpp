@@ -1,0 +1,217 @@
+// Autosave, the save on quit, reported save failures and saves that keep
+// the user's own edits of the game file.
+#include "server/safekeeping.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "common/logwrite.h"
+#include "common/utils.h"
+#include "server/args.h"
+#include "server/commands.h"
+#include "server/ini_stuff.h"
+#include "server/items.h"
+#include "server/main.h"
+
+uint32_t autosave_seconds = 0;
+
+namespace {
+
+constexpr uint64_t FRAME_MS = 250;
+constexpr const char *HEADER_GROUP = "[tickboard_game]";
+
+// What tells a file apart from an edited one: an edit in place changes the
+// size or the times, a save through a new file the inode as well.
+struct FileIdentity {
+    bool known = false;
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {0, 0};
+    struct timespec ctime = {0, 0};
+};
+
+FileIdentity idGameFile;
+int64_t saved_counters[MAX_KIND_ITEMS];
+uint64_t saved_ticks[MAX_KIND_ITEMS];
+uint64_t first_unsaved_ms = 0;  // 0: every value saved
+bool quit_requested = false;
+
+bool same_time(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// 0 and the identity, or the errno of stat.
+int identity_of(const char *path, FileIdentity *id) {
+    struct stat st;
+    if (stat(path, &st) != 0) return errno;
+    id->known = true;
+    id->dev = st.st_dev;
+    id->ino = st.st_ino;
+    id->size = st.st_size;
+    id->mtime = st.st_mtim;
+    id->ctime = st.st_ctim;
+    return 0;
+}
+
+void remember(const char *path) {
+    FileIdentity id;
+    if (identity_of(path, &id) != 0) {
+        idGameFile = FileIdentity();
+        return;
+    }
+    id.path = path;
+    idGameFile = id;
+}
+
+// True when the file is there and is not the one remembered. A file that
+// was never seen, or is gone, is simply written.
+bool changed_on_disk(const char *path) {
+    if (!idGameFile.known || idGameFile.path != path) return false;
+    FileIdentity now;
+    int err = identity_of(path, &now);
+    if (err == ENOENT) return false;
+    if (err != 0) return true;
+    return now.dev != idGameFile.dev || now.ino != idGameFile.ino || now.size != idGameFile.size ||
+           !same_time(now.mtime, idGameFile.mtime) || !same_time(now.ctime, idGameFile.ctime);
+}
+
+// A game file has its header section, even an empty one.
+bool has_header(INIFILE *doc) {
+    for (DLElement *e = doc->lstGroups != nullptr ? doc->lstGroups->head : nullptr; e != nullptr; e = e->next) {
+        const uINIGroup *g = static_cast<const uINIGroup *>(e->data);
+        if (g != nullptr && g->name != nullptr && ascii_casecmp(g->name, HEADER_GROUP) == 0) return true;
+    }
+    return false;
+}
+
+void report_failure(const char *why) { LOG_ERROR_MSG("Could not save the game file %s: %s\n", game_file, why); }
+
+void copy_value(INIFILE *from, INIFILE *into, const char *group, const char *key) {
+    if (group == nullptr) return;
+    const char *value = INI_get(from, group, key);
+    if (value != nullptr) INI_UpdateItem(into, group, key, value);
+}
+
+// The file as it is on disk now, with the values written into it, replaces
+// it and becomes the document.
+bool save_merged(void) {
+    struct stat st;
+    if (stat(game_file, &st) != 0) {
+        report_failure(strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        report_failure(strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+        return false;
+    }
+    INIFILE *disk = INI_load(game_file);
+    if (disk == nullptr) {
+        report_failure(strerror(errno != 0 ? errno : EIO));
+        return false;
+    }
+    if (!has_header(disk)) {
+        INI_unload(disk);
+        report_failure("it was changed and is no longer a game file (no [tickboard_game] section); left as it is");
+        return false;
+    }
+    merge_values(config_ini, disk);
+    if (INI_save(game_file, disk) != 0) {
+        int err = errno;
+        INI_unload(disk);
+        report_failure(strerror(err));
+        return false;
+    }
+    INI_unload(config_ini);
+    config_ini = disk;
+    return true;
+}
+
+bool values_unsaved(void) {
+    for (uint32_t i = 0; i < timer_count && i < MAX_KIND_ITEMS; i++)
+        if (timers[i]->t.timer.status == eSTATUS_RUNNING || timers[i]->t.timer.ticks != saved_ticks[i]) return true;
+    for (uint32_t i = 0; i < counter_count && i < MAX_KIND_ITEMS; i++)
+        if (counters[i]->t.counter.counter != saved_counters[i]) return true;
+    return false;
+}
+
+}  // namespace
+
+bool parse_autosave_seconds(const char *text, uint32_t *seconds) {
+    if (text == nullptr || text[0] < '0' || text[0] > '9' || (text[0] == '0' && text[1] != '\0')) return false;
+    uint32_t v = 0;
+    for (const char *p = text; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + static_cast<uint32_t>(*p - '0');
+        if (v > AUTOSAVE_MAX_SECONDS) return false;
+    }
+    *seconds = v;
+    return true;
+}
+
+void remember_game_file(void) {
+    if (game_file != nullptr) remember(game_file);
+}
+
+void safekeeping_start(void) {
+    note_values_saved();
+    first_unsaved_ms = 0;
+}
+
+void merge_values(INIFILE *from, INIFILE *into) {
+    if (from == nullptr || into == nullptr) return;
+    for (uint32_t i = 0; i < timer_count; i++) copy_value(from, into, timers[i]->common.ini_group, "current_time");
+    for (uint32_t i = 0; i < counter_count; i++)
+        copy_value(from, into, counters[i]->common.ini_group, "current_counter");
+}
+
+bool save_game_document(void) {
+    if (config_ini == nullptr || game_file == nullptr) return false;
+    bool ok;
+    if (changed_on_disk(game_file)) {
+        ok = save_merged();
+    } else {
+        ok = INI_save(game_file, config_ini) == 0;
+        if (!ok) report_failure(strerror(errno));
+    }
+    if (ok) remember(game_file);
+    return ok;
+}
+
+void note_values_saved(void) {
+    for (uint32_t i = 0; i < timer_count && i < MAX_KIND_ITEMS; i++) saved_ticks[i] = timers[i]->t.timer.ticks;
+    for (uint32_t i = 0; i < counter_count && i < MAX_KIND_ITEMS; i++)
+        saved_counters[i] = counters[i]->t.counter.counter;
+}
+
+void autosave_tick(uint64_t now_ms) {
+    if (autosave_seconds == 0) return;
+    if (!values_unsaved()) {
+        first_unsaved_ms = 0;
+        return;
+    }
+    if (first_unsaved_ms == 0) first_unsaved_ms = now_ms != 0 ? now_ms : 1;
+    // The save comes in the last frame that still ends within the interval.
+    if (now_ms - first_unsaved_ms + FRAME_MS < autosave_seconds * 1000ull) return;
+    save_all_values();
+    // After a failure the next try waits a whole interval again.
+    first_unsaved_ms = 0;
+}
+
+void note_quit_request(void) { quit_requested = true; }
+
+void save_on_quit(void) {
+    if (quit_requested && autosave_seconds != 0) save_all_values();
+}
+
+void release_safekeeping(void) {
+    idGameFile = FileIdentity();
+    first_unsaved_ms = 0;
+    quit_requested = false;
+    autosave_seconds = 0;
+}
