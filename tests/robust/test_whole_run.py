@@ -31,6 +31,15 @@ COMMANDS = [
     "counter_inc|deaths",
     "timer_start|runtime",
     "timer_stop|runtime",
+    "counter_add|deaths|5",
+    "counter_add|deaths|-5",
+    "timer_set|runtime|1000",
+    "timer_reset|starting",
+    "timer_toggle|starting",
+    "timer_toggle|starting",
+    "get|deaths",
+    "get|starting",
+    "get|nobody",
     "start_all_timers",
     "stop_all_timers",
     "flush",
@@ -71,7 +80,7 @@ class WholeRun(unittest.TestCase):
                 saved = f.read()
             for group, value in EXPECTED_COUNTERS.items():
                 self.assertEqual(stored(saved, group, "current_counter"), value, saved)
-            for group in ("timer_0", "gamebar_0_timer_0"):
+            for group in ("timer_0", "timer_1", "gamebar_0_timer_0"):
                 self.assertIsNotNone(stored(saved, group, "current_time"), saved)
             if USE_VALGRIND:
                 # Every process ran under valgrind and left a summary.
