@@ -85,6 +85,7 @@ bool arg_PostSyntax(void *, uArgument *, uArgument *) {
         "======\n"
         "shutdown - Shuts server down\n"
         "flush - Saves the current values into the game file\n"
+        "get|NAME - Prints the value of the counter or timer named X\n"
         "\n"
         "Timers\n"
         "======\n"
@@ -92,6 +93,9 @@ bool arg_PostSyntax(void *, uArgument *, uArgument *) {
         "timer_stop|NAME_OF_TIMER - Stops the timer named X\n"
         "start_all_timers - Starts all timers.....\n"
         "stop_all_timers - Stops all timers.....\n"
+        "timer_reset|NAME_OF_TIMER - Sets timer X back to 0 (a countdown gets its whole time back)\n"
+        "timer_set|NAME_OF_TIMER|MILLISECONDS - Sets the elapsed time of timer X to Y milliseconds\n"
+        "timer_toggle|NAME_OF_TIMER - Starts timer X when stopped, stops it when running\n"
         "\n"
         "Counters\n"
         "========\n"
@@ -100,6 +104,7 @@ bool arg_PostSyntax(void *, uArgument *, uArgument *) {
         "counter_set|NAME_OF_COUNTER|VALUE - Sets counter X to value Y\n"
         "counter_set_random|NAME_OF_COUNTER|MIN_NUMBER|MAX_NUMBER - Picks a random number >= min and <= max\n"
         "counter_clear|NAME_OF_COUNTER - Resets counter to 0\n"
+        "counter_add|NAME_OF_COUNTER|DELTA - Adds Y to counter X (a leading - subtracts)\n"
         "\n",
         stdout);
     return true;

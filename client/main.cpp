@@ -2,12 +2,14 @@
 //
 // One run is one straight sequence: read the options, resolve the server,
 // send "hello" and check that the reply comes from a server of a compatible
-// version, send the command datagram, exit. The server never answers a
-// command, so success means "sent", not "carried out".
+// version, send the command datagram, exit. The server answers no command
+// but "get", so for the other words success means "sent", not "carried
+// out". For "get" the client waits for the answer and prints it.
 //
-// Exit status: 0 when the command was sent, and after the help (asked for,
-// or shown for a refused command line); 1 when the program could not do its
-// job (libraries, lookup, socket, version, a failed send).
+// Exit status: 0 when the command was sent (for "get": answered), and after
+// the help (asked for, or shown for a refused command line); 1 when the
+// program could not do its job (libraries, lookup, socket, version, a failed
+// send, no answer to a get).
 #include <SDL.h>
 #include <SDL_net.h>
 
@@ -20,7 +22,7 @@
 #include "common/version.h"
 #include "common/wire.h"
 
-// How long the hello reply is awaited.
+// How long the hello reply and the answer to a get are awaited.
 constexpr Uint64 REPLY_TIMEOUT_MS = 5000;
 constexpr int LOG_MASK = LOG_INFO | LOG_ERROR | LOG_STDERR;
 
@@ -123,6 +125,20 @@ void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket 
     }
 }
 
+// True when the command's word is "get", the one word the server answers.
+static bool is_get_command(const char *command) {
+    return strncmp(command, "get", 3) == 0 && strchr("|\r\n", command[3]) != nullptr;
+}
+
+// Prints the answer's text without its NUL (a peer may leave the NUL out).
+static void print_answer(const UDPpacket *recv) {
+    int n = recv->len < recv->maxlen ? recv->len : recv->maxlen;
+    const void *nul = n > 0 ? memchr(recv->data, 0, static_cast<size_t>(n)) : nullptr;
+    if (nul != nullptr) n = static_cast<int>(static_cast<const Uint8 *>(nul) - recv->data);
+    if (n > 0) fwrite(recv->data, 1, static_cast<size_t>(n), stdout);
+    fflush(stdout);
+}
+
 int main(int argc, char **argv) {
     bool debug = take_debug_switch(argc, argv);
     LogWrite_Startup(0, debug ? LOG_MASK | LOG_DEBUG : LOG_MASK, 0);
@@ -180,6 +196,15 @@ int main(int argc, char **argv) {
     check_version(pktSend, pktReturn, ip, sockServer);
     char *command = String_get_data(server_command);
     char empty[1] = {'\0'};
-    bool sent = send_command(pktSend, pktReturn, false, ip, sockServer, command ? command : empty);
-    client_exit(sent ? 0 : 1);
+    if (command == nullptr) command = empty;
+    if (!send_command(pktSend, pktReturn, false, ip, sockServer, command)) client_exit(1);
+    if (is_get_command(command)) {
+        if (!wait_for_datagram(sockServer, pktReturn, REPLY_TIMEOUT_MS)) {
+            LOG_ERROR_MSG("No answer to \"%s\" from %s port %u within %u s\n", command, host,
+                          static_cast<unsigned>(GetServerPort()), static_cast<unsigned>(REPLY_TIMEOUT_MS / 1000));
+            client_exit(1);
+        }
+        print_answer(pktReturn);
+    }
+    client_exit(0);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/logwrite.h"
 #include "server/allow.h"
 #include "server/args.h"
 #include "server/commands.h"
@@ -81,6 +82,16 @@ void do_sdl_events(SDL_Event *e) {
     }
 }
 
+// Answers a get to the address and port it came from, in the packet that
+// brought it.
+static void answer_get(const uCommandDetail *detail, const char *requested) {
+    char answer[RECEIVE_BUFFER_SIZE];
+    int n = format_get_answer(answer, sizeof(answer), detail, requested, SDL_GetTicks64());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(answer) || !send_reply(ctx.udpsock, ctx.recv_packet, answer))
+        LOG_ERROR_MSG("The answer to get|%s does not fit in one datagram of %d bytes; none is sent\n", requested,
+                      ctx.recv_packet->maxlen);
+}
+
 void receive_and_process(void) {
     if (ctx.socketset == nullptr || ctx.udpsock == nullptr || ctx.recv_packet == nullptr) return;
     if (SDLNet_CheckSockets(ctx.socketset, 0) <= 0) return;
@@ -91,10 +102,12 @@ void receive_and_process(void) {
     receive_datagram(ctx.recv_packet->data, ctx.recv_packet->len, datax, &cmdHead, &namedItem, &valStart);
     uCommandDetail detail;
     parse_command(&detail, cmdHead, namedItem, valStart);
-    if (detail.op == eCMD_HELLO)
+    if (detail.op == eCMD_HELLO) {
         send_hello_reply(ctx.udpsock, ctx.recv_packet);
-    else
-        process_command(&detail);
+        return;
+    }
+    process_command(&detail);
+    if (detail.op == eCMD_GET) answer_get(&detail, namedItem);
 }
 
 void draw_and_present(void) {

@@ -156,6 +156,21 @@ uint64_t parse_stored_unsigned(const char *value) {
     return strtoull(value, nullptr, 10);
 }
 
+uint64_t parse_countdown(const char *value) {
+    if (value == nullptr) return 0;
+    uint64_t v = 0;
+    if (value[0] == '0' && value[1] == 'x') {
+        v = parse_stored_unsigned(value);
+    } else {
+        for (const char *p = value; *p >= '0' && *p <= '9'; p++) {
+            uint64_t digit = static_cast<uint64_t>(*p - '0');
+            if (v > (UINT64_MAX - digit) / 10) return MAX_COUNTDOWN_MS;
+            v = v * 10 + digit;
+        }
+    }
+    return v > MAX_COUNTDOWN_MS ? MAX_COUNTDOWN_MS : v;
+}
+
 int64_t parse_stored_signed(const char *value) {
     if (value == nullptr) return 0;
     if (value[0] != '\0' && value[1] == 'x') return static_cast<int64_t>(parse_stored_unsigned(value));
@@ -205,6 +220,7 @@ int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
     item->t.timer.dont_display_days = INI_get_bool(passed_ini_in, group.c_str(), "no_days", false);
     item->t.timer.ticks = parse_stored_unsigned(INI_get(passed_ini_in, group.c_str(), "current_time"));
+    item->t.timer.countdown = parse_countdown(INI_get(passed_ini_in, group.c_str(), "countdown"));
     if (item->font.font_name == nullptr) {
         LOG_ERROR_MSG("Missing font file\n");
         return 1;

@@ -76,6 +76,7 @@ typedef struct udtTimerData {
     int status;      // eStatus
     bool dont_display_days;
     uint64_t start_ticks;  // SDL_GetTicks64 when ticks was last brought up to date
+    uint64_t countdown;    // duration in milliseconds; 0: an ordinary timer
 } uTimerData;
 
 typedef struct udtCounterData {

@@ -10,10 +10,22 @@
 
 namespace {
 
+// Argument forms. The first four are those of the original words; the
+// newer words read their numbers strictly (no wrap-around).
+enum eArgForm {
+    eFORM_WORD = 0,          // the word alone
+    eFORM_NAME = 1,          // word|NAME
+    eFORM_NUMBER = 2,        // word|NAME|NUMBER
+    eFORM_TWO_NUMBERS = 3,   // word|NAME|NUMBER|NUMBER
+    eFORM_DELTA = 4,         // word|NAME|DELTA
+    eFORM_MILLISECONDS = 5,  // word|NAME|MILLISECONDS
+    eFORM_ANY_NAME = 6,      // word|NAME, NAME a counter, a timer or neither
+};
+
 struct uCommandRow {
     int op;
     const char *cmd;  // null ends the table
-    int count;        // argument form: 0 word, 1 name, 2 name|N, 3 name|N|N
+    int count;        // eArgForm
     bool idx_is_timer;
 };
 
@@ -30,6 +42,11 @@ constexpr uCommandRow commands[] = {
     {eCMD_CLEAR_COUNTER, "counter_clear", 1, false},
     {eCMD_SET_COUNTER, "counter_set", 2, false},
     {eCMD_SET_RANDOM, "counter_set_random", 3, false},
+    {eCMD_TIMER_RESET, "timer_reset", eFORM_NAME, true},
+    {eCMD_TIMER_SET, "timer_set", eFORM_MILLISECONDS, true},
+    {eCMD_TIMER_TOGGLE, "timer_toggle", eFORM_NAME, true},
+    {eCMD_COUNTER_ADD, "counter_add", eFORM_DELTA, false},
+    {eCMD_GET, "get", eFORM_ANY_NAME, false},
     {-1, nullptr, 0, false},
 };
 
@@ -68,6 +85,39 @@ char *read_number(char *s, int64_t *val) {
     return s;
 }
 
+// Digits only, at least one, value at most max; no wrap-around.
+static bool read_digits(const char *s, uint64_t max, uint64_t *val) {
+    if (*s == 0) return false;
+    uint64_t v = 0;
+    for (; *s != 0; s++) {
+        if (*s < '0' || *s > '9') return false;
+        uint64_t digit = static_cast<uint64_t>(*s - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    *val = v;
+    return true;
+}
+
+bool read_milliseconds(const char *s, int64_t *val) {
+    uint64_t v = 0;
+    if (s == nullptr || !read_digits(s, INT64_MAX, &v)) return false;
+    *val = static_cast<int64_t>(v);
+    return true;
+}
+
+bool read_delta(const char *s, int64_t *val) {
+    if (s == nullptr) return false;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') s++;
+    // The negative side reaches one further: -9223372036854775808.
+    uint64_t max = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
+    uint64_t v = 0;
+    if (!read_digits(s, max, &v)) return false;
+    *val = static_cast<int64_t>(negative ? 0 - v : v);
+    return true;
+}
+
 static int64_t lookup(const uCommandRow &row, const char *name) {
     return row.idx_is_timer ? NamedTimerToIndex(name) : NamedCounterToIndex(name);
 }
@@ -95,6 +145,27 @@ static bool parse_arguments(const uCommandRow &row, uCommandDetail *detail, char
         if (*p != '|') return false;
         return *read_number(p + 1, &detail->val2) == 0;
     }
+    case eFORM_DELTA:
+    case eFORM_MILLISECONDS: {
+        if (namedItem == nullptr || valStart == nullptr) return false;
+        detail->idx = lookup(row, namedItem);
+        if (detail->idx < 0) return false;
+        return row.count == eFORM_DELTA ? read_delta(valStart, &detail->val1)
+                                        : read_milliseconds(valStart, &detail->val1);
+    }
+    case eFORM_ANY_NAME:
+        // An unknown name is still answered; an empty one is not a name.
+        if (namedItem == nullptr || *namedItem == 0 || valStart != nullptr) return false;
+        // Counters first: the loader keeps names unique across kinds, so
+        // only a hand-made table can hold both.
+        detail->idx = NamedCounterToIndex(namedItem);
+        if (detail->idx >= 0) {
+            detail->val1 = eType_Counter;
+        } else {
+            detail->idx = NamedTimerToIndex(namedItem);
+            if (detail->idx >= 0) detail->val1 = eType_Timer;
+        }
+        return true;
     default:
         return false;
     }
@@ -114,11 +185,19 @@ void parse_command(uCommandDetail *detail, char *cmdHead, char *namedItem, char 
     }
 }
 
+bool send_reply(UDPsocket sock, UDPpacket *packet, const char *text) {
+    size_t n = strlen(text) + 1;
+    if (n > static_cast<size_t>(packet->maxlen)) return false;
+    memcpy(packet->data, text, n);
+    packet->len = static_cast<int>(n);
+    // Like the hello reply, a reply that cannot be sent is lost silently.
+    SDLNet_UDP_Send(sock, -1, packet);
+    return true;
+}
+
 void send_hello_reply(UDPsocket sock, UDPpacket *packet) {
     char sver[128];
     int n = snprintf(sver, sizeof(sver), "TICKBOARD:%u.%u\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
-    if (n < 0 || n + 1 > packet->maxlen) return;
-    memcpy(packet->data, sver, static_cast<size_t>(n) + 1);
-    packet->len = n + 1;
-    SDLNet_UDP_Send(sock, -1, packet);
+    if (n < 0) return;
+    send_reply(sock, packet, sver);
 }

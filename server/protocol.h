@@ -21,12 +21,18 @@ enum eCommands {
     eCMD_SET_COUNTER = 10,
     eCMD_SET_RANDOM = 11,
     eCMD_CLEAR_COUNTER = 12,
+    eCMD_TIMER_RESET = 13,
+    eCMD_TIMER_SET = 14,
+    eCMD_TIMER_TOGGLE = 15,
+    eCMD_COUNTER_ADD = 16,
+    eCMD_GET = 17,  // answered by the frame loop, like hello
+    eCMD_LAST = eCMD_GET,
 };
 
 typedef struct udtCommandDetail {
     int32_t op;    // -1: no word matched; eCMD_NO_OP: bad arguments
     int64_t idx;   // index in `counters` or `timers`, or -1
-    int64_t val1;  // -1 when not read
+    int64_t val1;  // -1 when not read; for get the kind found (eItemType) or -1
     int64_t val2;
 } uCommandDetail;
 
@@ -41,8 +47,17 @@ void parse_command(uCommandDetail *detail, char *cmdHead, char *namedItem, char 
 // Reads a run of ASCII digits (wrapping modulo 2^64); returns the first
 // character after it.
 char *read_number(char *s, int64_t *val);
+// Strict readers for the newer words: the whole text must be the number.
+// MILLISECONDS: one or more digits, at most INT64_MAX. DELTA: an optional
+// "+" or "-", then one or more digits, within the int64_t range. False (and
+// *val untouched) for anything else, an overflow included.
+bool read_milliseconds(const char *s, int64_t *val);
+bool read_delta(const char *s, int64_t *val);
 // Writes the 15-byte version reply into the packet that carried the hello
 // and sends it back to its sender.
 void send_hello_reply(UDPsocket sock, UDPpacket *packet);
+// Sends text with its NUL back to the sender of the packet, reusing the
+// packet. False, sending nothing, when the text does not fit in it.
+bool send_reply(UDPsocket sock, UDPpacket *packet, const char *text);
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "server/commands.h"
 #include "server/items.h"
 
 namespace {
@@ -73,12 +74,8 @@ int text_function(void *data) {
 int timer_function(void *data) {
     uItem *item = static_cast<uItem *>(data);
     uTimerData *timer = &item->t.timer;
-    if (timer->status == eSTATUS_RUNNING) {
-        uint64_t now = SDL_GetTicks64();
-        timer->ticks = timer->ticks + now - timer->start_ticks;
-        timer->start_ticks = now;
-    }
-    uint64_t s = timer->ticks / 1000;
+    if (timer->status == eSTATUS_RUNNING) advance_timer(item, SDL_GetTicks64());
+    uint64_t s = timer_shown_ms(timer) / 1000;
     uint64_t seconds = s % 60;
     uint64_t m = s / 60;
     uint64_t minutes = m % 60;

@@ -12,7 +12,9 @@
 //    magnitude, leading zeros left out unless `lead_zeroes` is set;
 //  - timer: "DD HH:MM:SS", or with `dont_display_days` "H:MM:SS" / "HH:MM:SS"
 //    with the days folded into the hours. A running timer's `ticks` is
-//    brought up to date first.
+//    brought up to date first (advance_timer, server/commands.h, which also
+//    stops a countdown that has run out); a countdown shows its time left,
+//    rounded up to the whole second.
 // A text's caption is stretched over its whole window; inside a game bar it
 // is drawn at its offsets at its own size, squeezed to the bar's window.
 #ifndef TICKBOARD_SERVER_RENDER_H

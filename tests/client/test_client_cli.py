@@ -29,6 +29,7 @@ LONG_HELP = (
     "======\n"
     "shutdown - Shuts server down\n"
     "flush - Saves the current values into the game file\n"
+    "get|NAME - Prints the value of the counter or timer named X\n"
     "\n"
     "Timers\n"
     "======\n"
@@ -36,6 +37,9 @@ LONG_HELP = (
     "timer_stop|NAME_OF_TIMER - Stops the timer named X\n"
     "start_all_timers - Starts all timers.....\n"
     "stop_all_timers - Stops all timers.....\n"
+    "timer_reset|NAME_OF_TIMER - Sets timer X back to 0 (a countdown gets its whole time back)\n"
+    "timer_set|NAME_OF_TIMER|MILLISECONDS - Sets the elapsed time of timer X to Y milliseconds\n"
+    "timer_toggle|NAME_OF_TIMER - Starts timer X when stopped, stops it when running\n"
     "\n"
     "Counters\n"
     "========\n"
@@ -45,6 +49,7 @@ LONG_HELP = (
     "counter_set_random|NAME_OF_COUNTER|MIN_NUMBER|MAX_NUMBER"
     " - Picks a random number >= min and <= max\n"
     "counter_clear|NAME_OF_COUNTER - Resets counter to 0\n"
+    "counter_add|NAME_OF_COUNTER|DELTA - Adds Y to counter X (a leading - subtracts)\n"
     "\n"
 )
 
@@ -69,7 +74,9 @@ class HelpTest(unittest.TestCase):
             _, out, _ = tb.run_client(home, ["--help"])
         for word in ("timer_start|", "timer_stop|", "counter_inc|", "counter_dec|",
                      "counter_set|", "counter_set_random|", "counter_clear|",
-                     "start_all_timers", "stop_all_timers", "flush", "shutdown"):
+                     "start_all_timers", "stop_all_timers", "flush", "shutdown",
+                     "timer_reset|", "timer_set|NAME_OF_TIMER|MILLISECONDS",
+                     "timer_toggle|", "counter_add|NAME_OF_COUNTER|DELTA", "get|NAME"):
             self.assertIn(word, out)
         for old in ("start_timer", "stop_timer", "inc_counter", "dec_counter",
                     "set_counter", "clear_counter", ", VALUE"):

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,56 @@ TEST_F(DrawTest, ARunningTimerAdvancesByTheTimeSinceItsLastUpdate) {
     EXPECT_GE(item->t.timer.start_ticks, before);
     EXPECT_LE(item->t.timer.start_ticks, after);
     EXPECT_EQ(item->t.timer.ticks, 1000 + item->t.timer.start_ticks - start);
+}
+
+std::string read_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST_F(DrawTest, ACountdownDrawsItsTimeLeftRoundedUpToTheSecond) {
+    ASSERT_EQ(load("[tickboard_game]\ntimer_count = 1\n"
+                   "[timer_0]\nname = soon\nfont = " +
+                   kMono + "\nsize = 14\nbg_colour = 0x000040\ncountdown = 600000\n"),
+              0)
+        << log;
+    uItem *item = timers[0];
+    struct Case {
+        uint64_t ticks;
+        bool no_days;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {0, true, "0:10:00"},      {999, true, "0:10:00"},         {1000, true, "0:09:59"},   {599001, true, "0:00:01"},
+        {600000, true, "0:00:00"}, {900000, false, "00 00:00:00"}, {1, false, "00 00:10:00"},
+    };
+    uWindow *window = &item->window;
+    for (const Case &c : cases) {
+        item->t.timer.ticks = c.ticks;
+        item->t.timer.dont_display_days = c.no_days;
+        Image want = expected_row(window->renderer, &item->font, c.shown, 0x000040, 0, 0,
+                                  static_cast<int>(window->width), static_cast<int>(window->height));
+        timer_function(item);
+        EXPECT_EQ(item->t.timer.ticks, c.ticks);
+        EXPECT_EQ(differences(read_window(window), want), 0) << c.ticks;
+    }
+
+    // Running out while drawing: stopped at exactly the duration, zero shown,
+    // the value saved into the game file.
+    item->t.timer.dont_display_days = true;
+    item->t.timer.ticks = 599990;
+    item->t.timer.status = eSTATUS_RUNNING;
+    item->t.timer.start_ticks = SDL_GetTicks64() - 500;
+    Image zero = expected_row(window->renderer, &item->font, "0:00:00", 0x000040, 0, 0, static_cast<int>(window->width),
+                              static_cast<int>(window->height));
+    timer_function(item);
+    EXPECT_EQ(item->t.timer.status, eSTATUS_STOPPED);
+    EXPECT_EQ(item->t.timer.ticks, 600000u);
+    EXPECT_EQ(differences(read_window(window), zero), 0);
+    std::string saved = read_text(dir + "/show.ini");
+    EXPECT_NE(saved.find("current_time = 0x927C0\n"), std::string::npos) << saved;
 }
 
 TEST_F(DrawTest, TextStretchesItsCaptionOverTheWindow) {

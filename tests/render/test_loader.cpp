@@ -256,6 +256,48 @@ TEST_F(LoaderTest, StoredValuesReadInDecimalAndHexadecimal) {
     }
 }
 
+TEST_F(LoaderTest, CountdownKeyIsReadAndClampedForTopLevelAndAttachedTimers) {
+    struct Case {
+        const char *text;  // null: no key
+        uint64_t countdown;
+    };
+    const Case cases[] = {
+        {nullptr, 0},
+        {"0", 0},
+        {"600000", 600000},
+        {"0x927C0", 600000},
+        {"8639999000", 8639999000ull},
+        {"8639999001", 8639999000ull},
+        {"99999999999999999999999", 8639999000ull},
+        {"0xFFFFFFFFFFFFFFFFFF", 8639999000ull},
+        {"4294967296", 4294967296ull},  // beyond 32 bits
+        {"1500ms", 1500},
+        {"-5", 0},
+        {"abc", 0},
+    };
+    size_t n = sizeof(cases) / sizeof(cases[0]);
+    std::string ini = "[tickboard_game]\ntimer_count = " + std::to_string(n) +
+                      "\ngamebar_count = 1\n"
+                      "[gamebar_0]\nbackground = bar.png\ntimer_count = 1\n"
+                      "[gamebar_0_timer_0]\nname = attached\nfont = " +
+                      kMono + "\ncountdown = 90000\ncurrent_time = 0x3E8\n";
+    for (size_t i = 0; i < n; i++) {
+        ini += "[timer_" + std::to_string(i) + "]\nname = t" + std::to_string(i) + "\nfont = " + kMono + "\n";
+        if (cases[i].text != nullptr) ini += std::string("countdown = ") + cases[i].text + "\n";
+    }
+    make_picture("bar.png", 40, 20, solid_blue);
+    ASSERT_EQ(load(ini), 0) << log;
+    for (size_t i = 0; i < n; i++) {
+        SCOPED_TRACE(cases[i].text != nullptr ? cases[i].text : "(none)");
+        EXPECT_EQ(timers[i]->t.timer.countdown, cases[i].countdown);
+        EXPECT_EQ(timers[i]->t.timer.status, eSTATUS_STOPPED);
+    }
+    // The elapsed time is kept beside the duration, so a restart resumes.
+    ASSERT_EQ(timer_count, n + 1);
+    EXPECT_EQ(timers[n]->t.timer.countdown, 90000u);
+    EXPECT_EQ(timers[n]->t.timer.ticks, 1000u);
+}
+
 TEST_F(LoaderTest, FontNamesFromTheWorkingFolderOrTheFontFolder) {
     std::filesystem::create_directories(dir + "/fonts");
     std::filesystem::copy_file(std::string(kFontDir) + "/" + kMono, dir + "/fonts/local.ttf");

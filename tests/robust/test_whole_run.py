@@ -30,6 +30,15 @@ COMMANDS = [
     "counter_inc|deaths",
     "timer_start|runtime",
     "timer_stop|runtime",
+    "counter_add|deaths|5",
+    "counter_add|deaths|-5",
+    "timer_set|runtime|1000",
+    "timer_reset|starting",
+    "timer_toggle|starting",
+    "timer_toggle|starting",
+    "get|deaths",
+    "get|starting",
+    "get|nobody",
     "start_all_timers",
     "stop_all_timers",
     "flush",
@@ -64,7 +73,7 @@ class WholeRun(unittest.TestCase):
             saved = tb.read_text(game)
             for group, value in EXPECTED_COUNTERS.items():
                 self.assertEqual(tb.stored(saved, group, "current_counter"), value, saved)
-            for group in ("timer_0", "gamebar_0_timer_0"):
+            for group in ("timer_0", "timer_1", "gamebar_0_timer_0"):
                 self.assertIsNotNone(tb.stored(saved, group, "current_time"), saved)
             if USE_VALGRIND:
                 # Every process ran under valgrind and left a summary.

@@ -229,13 +229,252 @@ TEST_F(CommandTest, FlushAndShutdownWriteEveryValueAndKeepComments) {
 
 TEST_F(CommandTest, RefusedRecordsChangeNothing) {
     score->t.counter.counter = 3;
-    for (int32_t op : {-1, static_cast<int32_t>(eCMD_NO_OP), static_cast<int32_t>(eCMD_HELLO), 13, 99}) {
+    // get is answered by the frame loop; execution leaves it alone.
+    for (int32_t op : {-1, static_cast<int32_t>(eCMD_NO_OP), static_cast<int32_t>(eCMD_HELLO),
+                       static_cast<int32_t>(eCMD_GET), static_cast<int32_t>(eCMD_LAST) + 1, 99}) {
         run(op, 0, 7, 7);
         EXPECT_EQ(score->t.counter.counter, 3);
         EXPECT_EQ(clock->t.timer.status, eSTATUS_STOPPED);
+        EXPECT_EQ(clock->t.timer.ticks, 90000u);
         EXPECT_TRUE(do_loops);
     }
     EXPECT_FALSE(was_saved());
+}
+
+TEST_F(CommandTest, CounterAddWrapsLikeInc) {
+    struct Case {
+        int64_t start;
+        int64_t delta;
+        int64_t expected;
+    } cases[] = {
+        {10, 5, 15},
+        {10, -3, 7},
+        {0, -3, -3},
+        {5, 0, 5},
+        {INT64_MAX, 1, INT64_MIN},
+        {INT64_MIN, -1, INT64_MAX},
+        {-1, INT64_MIN, INT64_MAX},
+        {INT64_MAX, INT64_MAX, -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.delta));
+        score->t.counter.counter = 100;
+        other->t.counter.counter = c.start;
+        run(eCMD_COUNTER_ADD, 1, c.delta);
+        EXPECT_EQ(other->t.counter.counter, c.expected);
+        EXPECT_EQ(score->t.counter.counter, 100);
+    }
+    for (int64_t idx : {int64_t{-1}, int64_t{2}, INT64_MAX}) {
+        run(eCMD_COUNTER_ADD, idx, 5);
+        EXPECT_EQ(score->t.counter.counter, 100);
+    }
+    EXPECT_FALSE(was_saved());
+}
+
+TEST_F(CommandTest, ResetAndSetChangeTheElapsedTimeAndKeepTheState) {
+    struct Case {
+        int32_t op;
+        int64_t val1;
+        uint64_t expected;
+    } cases[] = {{eCMD_TIMER_RESET, -1, 0},
+                 {eCMD_TIMER_SET, 1234, 1234},
+                 {eCMD_TIMER_SET, 0, 0},
+                 {eCMD_TIMER_SET, INT64_MAX, static_cast<uint64_t>(INT64_MAX)}};
+    for (const Case &c : cases) {
+        for (int status : {eSTATUS_STOPPED, eSTATUS_RUNNING}) {
+            SCOPED_TRACE(std::to_string(c.op) + " status " + std::to_string(status));
+            clock->t.timer.ticks = 90000;
+            clock->t.timer.status = status;
+            clock->t.timer.start_ticks = 1;
+            lap->t.timer.ticks = 777;
+            uint64_t before = SDL_GetTicks64();
+            run(c.op, 0, c.val1);
+            EXPECT_EQ(clock->t.timer.ticks, c.expected);
+            EXPECT_EQ(clock->t.timer.status, status);
+            // A running timer counts on from the new value, not from before.
+            if (status == eSTATUS_RUNNING)
+                EXPECT_GE(clock->t.timer.start_ticks, before);
+            else
+                EXPECT_EQ(clock->t.timer.start_ticks, 1u);
+            EXPECT_EQ(lap->t.timer.ticks, 777u);
+        }
+    }
+    for (int64_t idx : {-1, 2}) {
+        run(eCMD_TIMER_RESET, idx);
+        run(eCMD_TIMER_SET, idx, 5);
+        EXPECT_EQ(lap->t.timer.ticks, 777u);
+    }
+    // Saved by the next save only.
+    EXPECT_FALSE(was_saved());
+    run(eCMD_FLUSH);
+    EXPECT_NE(group_text(saved(), "timer_clock").find("current_time = 0x7FFFFFFFFFFFFFFF\n"), std::string::npos)
+        << saved();
+}
+
+TEST_F(CommandTest, ToggleStartsAStoppedTimerAndStopsARunningOneWithItsSave) {
+    uint64_t before = SDL_GetTicks64();
+    run(eCMD_TIMER_TOGGLE, 0);
+    EXPECT_EQ(clock->t.timer.status, eSTATUS_RUNNING);
+    EXPECT_GE(clock->t.timer.start_ticks, before);
+    EXPECT_EQ(lap->t.timer.status, eSTATUS_STOPPED);
+    EXPECT_FALSE(was_saved());
+
+    clock->t.timer.ticks = 1000;
+    run(eCMD_TIMER_TOGGLE, 0);
+    EXPECT_EQ(clock->t.timer.status, eSTATUS_STOPPED);
+    EXPECT_EQ(clock->t.timer.ticks, 1000u);
+    std::string file = saved();
+    EXPECT_NE(group_text(file, "timer_clock").find("current_time = 0x3E8\n"), std::string::npos) << file;
+    EXPECT_EQ(group_text(file, "timer_lap").find("current_time"), std::string::npos) << file;
+
+    for (int64_t idx : {-1, 2}) {
+        run(eCMD_TIMER_TOGGLE, idx);
+        EXPECT_EQ(clock->t.timer.status, eSTATUS_STOPPED);
+        EXPECT_EQ(lap->t.timer.status, eSTATUS_STOPPED);
+    }
+}
+
+TEST_F(CommandTest, ACountdownWithNoTimeLeftDoesNotStartUntilReset) {
+    lap->t.timer.countdown = 5000;
+    lap->t.timer.ticks = 5000;
+    for (int32_t op : {eCMD_TIMER_START, eCMD_TIMER_TOGGLE}) {
+        run(op, 1);
+        EXPECT_EQ(lap->t.timer.status, eSTATUS_STOPPED);
+    }
+    run(eCMD_START_ALL_TIMERS);
+    EXPECT_EQ(lap->t.timer.status, eSTATUS_STOPPED);
+    EXPECT_EQ(clock->t.timer.status, eSTATUS_RUNNING);
+    EXPECT_FALSE(was_saved());
+
+    run(eCMD_TIMER_RESET, 1);
+    EXPECT_EQ(lap->t.timer.ticks, 0u);
+    EXPECT_EQ(timer_left_ms(&lap->t.timer), 5000u);
+    run(eCMD_TIMER_START, 1);
+    EXPECT_EQ(lap->t.timer.status, eSTATUS_RUNNING);
+}
+
+TEST_F(CommandTest, AdvanceCountsUpAndStopsARunOutCountdownWithItsSave) {
+    // An ordinary timer counts on past any mark.
+    clock->t.timer.status = eSTATUS_RUNNING;
+    clock->t.timer.start_ticks = 1000;
+    EXPECT_FALSE(advance_timer(clock, 1250));
+    EXPECT_EQ(clock->t.timer.ticks, 90250u);
+    EXPECT_EQ(clock->t.timer.start_ticks, 1250u);
+    // A stopped timer is left alone.
+    EXPECT_FALSE(advance_timer(lap, 99999));
+    EXPECT_EQ(lap->t.timer.ticks, 0u);
+
+    lap->t.timer.countdown = 10000;
+    lap->t.timer.ticks = 9000;
+    lap->t.timer.status = eSTATUS_RUNNING;
+    lap->t.timer.start_ticks = 500;
+    EXPECT_FALSE(advance_timer(lap, 1499));
+    EXPECT_EQ(lap->t.timer.ticks, 9999u);
+    EXPECT_FALSE(was_saved());
+    // Overshooting by a frame still stops at exactly the duration.
+    EXPECT_TRUE(advance_timer(lap, 1730));
+    EXPECT_EQ(lap->t.timer.ticks, 10000u);
+    EXPECT_EQ(lap->t.timer.status, eSTATUS_STOPPED);
+    std::string file = saved();
+    EXPECT_NE(group_text(file, "timer_lap").find("current_time = 0x2710\n"), std::string::npos) << file;
+    // Only the stopped countdown is written.
+    EXPECT_NE(group_text(file, "timer_clock").find("current_time = 0x5\n"), std::string::npos) << file;
+    EXPECT_FALSE(advance_timer(lap, 5000));
+    EXPECT_EQ(lap->t.timer.ticks, 10000u);
+
+    // Set past the end while running: the next advance stops it.
+    remove(dir.file("game.ini").c_str());
+    lap->t.timer.ticks = 0;
+    run(eCMD_TIMER_START, 1);
+    run(eCMD_TIMER_SET, 1, 20000);
+    EXPECT_TRUE(advance_timer(lap, lap->t.timer.start_ticks));
+    EXPECT_EQ(lap->t.timer.ticks, 10000u);
+    EXPECT_TRUE(was_saved());
+}
+
+TEST(TimerText, ShownTimeAndTheWaitUntilItChanges) {
+    struct Case {
+        uint64_t countdown;
+        uint64_t ticks;
+        int status;
+        uint64_t left;
+        uint64_t shown;
+        uint64_t next_change;
+    } cases[] = {
+        // Ordinary timers show their elapsed time and change on each second.
+        {0, 0, eSTATUS_RUNNING, 0, 0, 1000},
+        {0, 1999, eSTATUS_RUNNING, 0, 1999, 1},
+        {0, 2000, eSTATUS_RUNNING, 0, 2000, 1000},
+        {0, 2000, eSTATUS_STOPPED, 0, 2000, UINT64_MAX},
+        // A ten-minute countdown shows 10:00 until its first second passed.
+        {600000, 0, eSTATUS_RUNNING, 600000, 600000, 1000},
+        {600000, 1, eSTATUS_RUNNING, 599999, 600000, 999},
+        {600000, 999, eSTATUS_RUNNING, 599001, 600000, 1},
+        {600000, 1000, eSTATUS_RUNNING, 599000, 599000, 1000},
+        {600000, 599001, eSTATUS_RUNNING, 999, 1000, 999},
+        {600000, 600000, eSTATUS_STOPPED, 0, 0, UINT64_MAX},
+        {600000, 700000, eSTATUS_STOPPED, 0, 0, UINT64_MAX},
+        {600000, 700000, eSTATUS_RUNNING, 0, 0, 0},
+        {1500, 0, eSTATUS_STOPPED, 1500, 2000, UINT64_MAX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.countdown) + "/" + std::to_string(c.ticks) + "/" + std::to_string(c.status));
+        uTimerData t{};
+        t.countdown = c.countdown;
+        t.ticks = c.ticks;
+        t.status = c.status;
+        EXPECT_EQ(timer_left_ms(&t), c.left);
+        EXPECT_EQ(timer_shown_ms(&t), c.shown);
+        EXPECT_EQ(ms_until_timer_changes(&t), c.next_change);
+    }
+}
+
+TEST_F(CommandTest, GetAnswersTellKindNameValueAndState) {
+    score->t.counter.counter = INT64_MIN;
+    other->t.counter.counter = 7;
+    lap->t.timer.countdown = 600000;
+    lap->t.timer.ticks = 1500;
+    char buf[128];
+    struct Case {
+        uCommandDetail detail;
+        const char *requested;
+        std::string expected;
+    } cases[] = {
+        {{eCMD_GET, 0, eType_Counter, -1}, "score", "counter score -9223372036854775808\n"},
+        {{eCMD_GET, 1, eType_Counter, -1}, "other", "counter other 7\n"},
+        {{eCMD_GET, 0, eType_Timer, -1}, "clock", "timer clock 90000 stopped\n"},
+        {{eCMD_GET, 1, eType_Timer, -1}, "lap", "timer lap 1500 stopped 598500\n"},
+        {{eCMD_GET, -1, -1, -1}, "Score", "unknown Score\n"},
+    };
+    for (const Case &c : cases) {
+        int n = format_get_answer(buf, sizeof(buf), &c.detail, c.requested, SDL_GetTicks64());
+        EXPECT_EQ(std::string(buf), c.expected);
+        EXPECT_EQ(n, static_cast<int>(c.expected.size()));
+    }
+
+    // A running timer is answered as of now; a countdown that has run out by
+    // then is answered stopped, and is stopped and saved.
+    uCommandDetail get_clock{eCMD_GET, 0, eType_Timer, -1};
+    clock->t.timer.status = eSTATUS_RUNNING;
+    clock->t.timer.start_ticks = 100;
+    format_get_answer(buf, sizeof(buf), &get_clock, "clock", 350);
+    EXPECT_STREQ(buf, "timer clock 90250 running\n");
+    uCommandDetail get_lap{eCMD_GET, 1, eType_Timer, -1};
+    lap->t.timer.status = eSTATUS_RUNNING;
+    lap->t.timer.start_ticks = 0;
+    format_get_answer(buf, sizeof(buf), &get_lap, "lap", 100);
+    EXPECT_STREQ(buf, "timer lap 1600 running 598400\n");
+    EXPECT_FALSE(was_saved());
+    format_get_answer(buf, sizeof(buf), &get_lap, "lap", 1000000);
+    EXPECT_STREQ(buf, "timer lap 600000 stopped 0\n");
+    EXPECT_NE(group_text(saved(), "timer_lap").find("current_time = 0x927C0\n"), std::string::npos) << saved();
+
+    // A buffer too small is never written past; the length tells.
+    char small[8];
+    memset(small, 'Q', sizeof(small));
+    int n = format_get_answer(small, sizeof(small), &cases[0].detail, "score", 0);
+    EXPECT_GE(n, static_cast<int>(sizeof(small)));
+    EXPECT_EQ(small[sizeof(small) - 1], 0);
 }
 
 TEST_F(CommandTest, DebugTraceOnlyWithDebugMask) {

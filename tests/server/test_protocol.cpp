@@ -163,6 +163,135 @@ TEST_F(ProtocolTest, ReceiveStepClearsTheBufferAndStaysInsideIt) {
     EXPECT_STREQ(head, "");
 }
 
+// The newer words: strict numbers, no wrap-around, and get's any-kind lookup.
+TEST_F(ProtocolTest, NewerWordsParseToTheirRecords) {
+    const std::vector<DatagramCase> cases = {
+        // Named timer words look in the timer table only.
+        {"timer_reset|clock", eCMD_TIMER_RESET, 0, -1, -1},
+        {"timer_toggle|clock", eCMD_TIMER_TOGGLE, 0, -1, -1},
+        {"timer_reset|score", eCMD_NO_OP, -1, -1, -1},
+        {"timer_toggle|Clock", eCMD_NO_OP, -1, -1, -1},
+        {"timer_reset|clock|", eCMD_NO_OP, -1, -1, -1},
+        {"timer_toggle|clock|1", eCMD_NO_OP, -1, -1, -1},
+        {"timer_reset", eCMD_NO_OP, -1, -1, -1},
+        {"timer_reset|", eCMD_NO_OP, -1, -1, -1},
+        // MILLISECONDS: digits only, 0 to INT64_MAX.
+        {"timer_set|clock|0", eCMD_TIMER_SET, 0, 0, -1},
+        {"timer_set|clock|90000", eCMD_TIMER_SET, 0, 90000, -1},
+        {"timer_set|clock|007", eCMD_TIMER_SET, 0, 7, -1},
+        {"timer_set|clock|9223372036854775807", eCMD_TIMER_SET, 0, INT64_MAX, -1},
+        {"timer_set|clock|9223372036854775808", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|" + kMaxU64, eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|99999999999999999999999", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|+5", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|-5", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock| 5", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|5 ", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|0x10", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock|5|6", eCMD_NO_OP, 0, -1, -1},
+        {"timer_set|clock", eCMD_NO_OP, -1, -1, -1},
+        {"timer_set|score|5", eCMD_NO_OP, -1, -1, -1},
+        // DELTA: optional sign, digits, within the int64_t range.
+        {"counter_add|score|5", eCMD_COUNTER_ADD, 0, 5, -1},
+        {"counter_add|other|+5", eCMD_COUNTER_ADD, 1, 5, -1},
+        {"counter_add|score|-3", eCMD_COUNTER_ADD, 0, -3, -1},
+        {"counter_add|score|-0", eCMD_COUNTER_ADD, 0, 0, -1},
+        {"counter_add|score|9223372036854775807", eCMD_COUNTER_ADD, 0, INT64_MAX, -1},
+        {"counter_add|score|+9223372036854775807", eCMD_COUNTER_ADD, 0, INT64_MAX, -1},
+        {"counter_add|score|-9223372036854775808", eCMD_COUNTER_ADD, 0, INT64_MIN, -1},
+        {"counter_add|score|9223372036854775808", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|-9223372036854775809", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|" + kMaxU64, eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|-", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|+", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|--3", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|+-3", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score| 3", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|3x", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score|1|2", eCMD_NO_OP, 0, -1, -1},
+        {"counter_add|score", eCMD_NO_OP, -1, -1, -1},
+        {"counter_add|clock|1", eCMD_NO_OP, -1, -1, -1},
+        {"counter_add|Score|1", eCMD_NO_OP, -1, -1, -1},
+        // get: a counter, a timer or neither; val1 tells which kind.
+        {"get|score", eCMD_GET, 0, eType_Counter, -1},
+        {"get|other", eCMD_GET, 1, eType_Counter, -1},
+        {"get|clock", eCMD_GET, 0, eType_Timer, -1},
+        {"get|nobody", eCMD_GET, -1, -1, -1},
+        {"get|Score", eCMD_GET, -1, -1, -1},
+        {"get|", eCMD_NO_OP, -1, -1, -1},
+        {"get", eCMD_NO_OP, -1, -1, -1},
+        {"get|score|", eCMD_NO_OP, -1, -1, -1},
+        {"get|score|1", eCMD_NO_OP, -1, -1, -1},
+        {"get|score\r\n", eCMD_GET, 0, eType_Counter, -1},
+        {"Get|score", -1, -1, -1, -1},
+        {"get_score", -1, -1, -1, -1},
+        {"counter_ad|score|1", -1, -1, -1, -1},
+    };
+    for (const DatagramCase &c : cases) {
+        uCommandDetail d = parse(c.payload);
+        SCOPED_TRACE("datagram: " + c.payload);
+        EXPECT_EQ(d.op, c.op);
+        EXPECT_EQ(d.idx, c.idx);
+        EXPECT_EQ(d.val1, c.val1);
+        EXPECT_EQ(d.val2, c.val2);
+    }
+}
+
+// Names shared by a counter and a timer only occur in hand-made tables; get
+// then answers for the counter.
+TEST_F(ProtocolTest, GetPrefersTheCounterWhenANameIsBoth) {
+    add_timer("twin", 0);
+    add_counter("twin", 0);
+    uCommandDetail d = parse("get|twin");
+    EXPECT_EQ(d.op, eCMD_GET);
+    EXPECT_EQ(d.val1, eType_Counter);
+    EXPECT_EQ(d.idx, 2);
+    EXPECT_EQ(parse("timer_reset|twin").idx, 1);
+}
+
+TEST(StrictNumbers, MillisecondsAndDeltaReadTheWholeTextOrNothing) {
+    struct Case {
+        const char *text;
+        bool ms_ok;
+        int64_t ms;
+        bool delta_ok;
+        int64_t delta;
+    } cases[] = {
+        {"0", true, 0, true, 0},
+        {"1234", true, 1234, true, 1234},
+        {"0009", true, 9, true, 9},
+        {"9223372036854775807", true, INT64_MAX, true, INT64_MAX},
+        {"9223372036854775808", false, 0, false, 0},
+        {"92233720368547758070", false, 0, false, 0},
+        {"+12", false, 0, true, 12},
+        {"-12", false, 0, true, -12},
+        {"-9223372036854775808", false, 0, true, INT64_MIN},
+        {"-9223372036854775809", false, 0, false, 0},
+        {"-18446744073709551616", false, 0, false, 0},
+        {"", false, 0, false, 0},
+        {"-", false, 0, false, 0},
+        {"+", false, 0, false, 0},
+        {"1-", false, 0, false, 0},
+        {"1 ", false, 0, false, 0},
+        {"0x1", false, 0, false, 0},
+        {"1|2", false, 0, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        int64_t v = 4242;
+        EXPECT_EQ(read_milliseconds(c.text, &v), c.ms_ok);
+        EXPECT_EQ(v, c.ms_ok ? c.ms : 4242);
+        v = 4242;
+        EXPECT_EQ(read_delta(c.text, &v), c.delta_ok);
+        EXPECT_EQ(v, c.delta_ok ? c.delta : 4242);
+    }
+    int64_t v = 1;
+    EXPECT_FALSE(read_milliseconds(nullptr, &v));
+    EXPECT_FALSE(read_delta(nullptr, &v));
+}
+
 TEST(ReadNumber, ReadsDigitsAndStopsAtTheFirstOther) {
     struct Case {
         const char *text;
