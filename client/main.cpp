@@ -17,6 +17,7 @@
 
 #include "client/args.h"
 #include "common/logwrite.h"
+#include "common/platform.h"
 #include "common/rnd.h"
 #include "common/version.h"
 
@@ -139,6 +140,7 @@ void check_version(UDPpacket *packet, UDPpacket *recvp, IPaddress ip, UDPsocket 
 }
 
 int main(int argc, char **argv) {
+    plat_console_setup();
     bool debug = take_debug_switch(argc, argv);
     LogWrite_Startup(0, debug ? LOG_MASK | LOG_DEBUG : LOG_MASK, 0);
     reset_rnd_seed();

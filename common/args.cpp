@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/platform.h"
+
 void FreeArgument(void *arg) {
     uArgument *a = static_cast<uArgument *>(arg);
     if (!a) return;
@@ -14,7 +16,7 @@ void FreeArgument(void *arg) {
 static bool is_bool_word(const char *s) {
     static const char *const words[] = {"true", "false", "yes", "no"};
     for (const char *w : words)
-        if (strcasecmp(s, w) == 0) return true;
+        if (plat_strcasecmp(s, w) == 0) return true;
     return false;
 }
 

@@ -6,10 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "common/platform.h"
 #include "common/utils.h"
 
 // ---- records ---------------------------------------------------------------
@@ -260,7 +257,7 @@ INIFILE *INI_load_filepointer(FILE *fp) {
 
 INIFILE *INI_load(const char *fname) {
     if (!fname) return nullptr;
-    FILE *fp = fopen(fname, "rb");
+    FILE *fp = plat_fopen(fname, "rb");
     if (!fp) return nullptr;
     INIFILE *f = INI_load_filepointer(fp);
     fclose(fp);
@@ -290,43 +287,21 @@ static bool write_document(FILE *fp, INIFILE *f) {
     return true;
 }
 
-// Permission bits for the new file: the old file's, or what a plain create
-// would give.
-static mode_t target_mode(const char *fname) {
-    struct stat st;
-    if (stat(fname, &st) == 0) return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// The document goes to a temporary file beside the target that is renamed
-// over it only once every byte is on disk, so a failed save (full disk, size
-// limit, crash) never leaves the user's file cut short.
+// The document goes to a temporary file beside the target that replaces it
+// only once every byte is on disk, so a failed save (full disk, size limit,
+// crash) never leaves the user's file cut short.
 int INI_save(const char *fname, INIFILE *f) {
     if (!fname || !f) return 1;
-    // Write through a symbolic link instead of replacing the link itself.
-    char *resolved = realpath(fname, nullptr);
-    std::string target = resolved ? resolved : fname;
-    free(resolved);
-
-    std::string tmpl = target + ".XXXXXX";
-    int fd = mkstemp(&tmpl[0]);
-    if (fd < 0) return 1;
-    bool ok = fchmod(fd, target_mode(target.c_str())) == 0;
-    FILE *fp = fdopen(fd, "w");
-    if (!fp) {
-        close(fd);
-        unlink(tmpl.c_str());
-        return 1;
-    }
-    ok = ok && write_document(fp, f);
-    ok = ok && fflush(fp) == 0 && !ferror(fp);
-    ok = ok && fsync(fileno(fp)) == 0;
+    std::string target = plat_save_target(fname);
+    std::string tmp;
+    FILE *fp = plat_create_temp_beside(target.c_str(), &tmp);
+    if (!fp) return 1;
+    bool ok = write_document(fp, f);
+    ok = ok && plat_sync(fp) && !ferror(fp);
     ok = (fclose(fp) == 0) && ok;
-    ok = ok && rename(tmpl.c_str(), target.c_str()) == 0;
+    ok = ok && plat_replace(tmp.c_str(), target.c_str());
     if (!ok) {
-        unlink(tmpl.c_str());
+        plat_remove(tmp.c_str());
         return 1;
     }
     return 0;

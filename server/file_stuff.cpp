@@ -3,11 +3,12 @@
 #include "server/file_stuff.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "common/platform.h"
 
 static char *join_sdl_path(char *folder, const char *fn) {
     if (folder == nullptr) return nullptr;
@@ -37,8 +38,7 @@ bool has_windows_driveletter(const char *f) { return f != nullptr && f[0] != 0 &
 bool is_local_file(const char *f) {
     if (f == nullptr) return false;
     std::string path = std::string("./") + f;
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return plat_exists(path.c_str());
 }
 
 char *depathsep_string(char *f) {

@@ -4,7 +4,6 @@
 
 #include <SDL_image.h>
 
-#include <strings.h>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "common/logwrite.h"
+#include "common/platform.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
 #include "server/graphics.h"
@@ -157,7 +157,7 @@ char *resolve_picture_name(const char *value) {
 char *resolve_font_name(const char *value) {
     while (*value == ' ' || *value == '\t') value++;
     char *path = nullptr;
-    FILE *fp = fopen(value, "r");
+    FILE *fp = plat_fopen(value, "r");
     if (fp != nullptr) {
         fclose(fp);
         path = strdup(value);
@@ -210,7 +210,7 @@ int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
     for (uint32_t i = 0; items != nullptr && i < total_count && i < MAX_ITEMS; i++) {
         const uCommon *other = &items[i].common;
         if (other == common || other->name == nullptr) continue;
-        if (strcasecmp(other->name, common->name) == 0) {
+        if (plat_strcasecmp(other->name, common->name) == 0) {
             LOG_INFO_MSG("Duplicate name : %s\n", common->name);
             return 1;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/logwrite.h"
+#include "common/platform.h"
 #include "common/version.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
@@ -68,6 +69,7 @@ static void shutdown_server(void) {
 }
 
 int main(int argc, char *argv[]) {
+    plat_console_setup();
     int lflags = take_debug_switch(argc, argv);
     LogWrite_Startup(0, lflags, 0);
     seed_random();
