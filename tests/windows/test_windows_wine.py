@@ -160,7 +160,11 @@ class WindowsBuildUnderWine(unittest.TestCase):
             cls.start_xvfb()
             env = dict(os.environ)
             env.pop("SDL_VIDEODRIVER", None)
+            env.pop("LC_ALL", None)
             env.update({
+                # Wine reads Linux file names and command lines in this
+                # character set.
+                "LANG": "C.UTF-8",
                 "DISPLAY": cls.display,
                 "HOME": cls.tmp,
                 "WINEPREFIX": os.path.join(cls.tmp, "prefix"),
@@ -238,8 +242,8 @@ class WindowsBuildUnderWine(unittest.TestCase):
         self.client("shutdown")
         self.assertEqual(server.wait_exit(), 0, server.output())
 
-    def copy_show(self):
-        show = tempfile.mkdtemp(prefix="show-", dir=self.tmp)
+    def copy_show(self, prefix="show-"):
+        show = tempfile.mkdtemp(prefix=prefix, dir=self.tmp)
         for name in os.listdir(os.path.join(self.app, "demo")):
             shutil.copy(os.path.join(self.app, "demo", name), show)
         return os.path.join(show, "demo.ini")
@@ -298,7 +302,9 @@ class WindowsBuildUnderWine(unittest.TestCase):
         self.shutdown(demo)
 
     def test_save_refused_by_windows_keeps_the_old_file(self):
-        game = self.copy_show()
+        # A folder name outside ASCII: Windows programs get their paths as
+        # UTF-8 from SDL and must open and replace files by them.
+        game = self.copy_show("show-Zo\u00eb-\u6f14-")
         server = self.start_server(game)
         self.client("counter_set|deaths|5")
         self.client("flush")
