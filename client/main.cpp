@@ -19,6 +19,7 @@
 
 #include "client/args.h"
 #include "common/logwrite.h"
+#include "common/platform.h"
 #include "common/version.h"
 #include "common/wire.h"
 
@@ -140,6 +141,7 @@ static void print_answer(const UDPpacket *recv) {
 }
 
 int main(int argc, char **argv) {
+    plat_console_setup();
     bool debug = take_debug_switch(argc, argv);
     LogWrite_Startup(0, debug ? LOG_MASK | LOG_DEBUG : LOG_MASK, 0);
     LOG_INFO_MSG("tickboard client v%u.%02u - SilentMarten\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);

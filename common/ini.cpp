@@ -7,11 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "common/platform.h"
 #include "common/utils.h"
 
 // ---- records ---------------------------------------------------------------
@@ -257,7 +253,7 @@ INIFILE *INI_load_filepointer(FILE *fp) {
 
 INIFILE *INI_load(const char *fname) {
     if (!fname) return nullptr;
-    FILE *fp = fopen(fname, "rb");
+    FILE *fp = plat_fopen(fname, "rb");
     if (!fp) return nullptr;
     INIFILE *f = INI_load_filepointer(fp);
     fclose(fp);
@@ -288,90 +284,33 @@ static bool write_document(FILE *fp, INIFILE *f) {
     return true;
 }
 
-// Permission bits for the new file: the old file's, or what a plain create
-// would give.
-static mode_t target_mode(const char *fname) {
-    struct stat st;
-    if (stat(fname, &st) == 0) return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Folder part (with its trailing slash, or empty) and name part of a path.
-static void split_path(const std::string &path, std::string *folder, std::string *name) {
-    size_t slash = path.rfind('/');
-    *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    *name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// True for ".NAME.tmp-" followed by exactly six letters or digits, the names
-// mkstemp gives the temporary files of NAME.
-static bool is_temp_of(const char *entry, const std::string &prefix) {
-    if (strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
-    const char *rest = entry + prefix.size();
-    for (int i = 0; i < 6; i++)
-        if (!isalnum(static_cast<unsigned char>(rest[i]))) return false;
-    return rest[6] == '\0';
-}
-
-// Removes what interrupted saves of the same file left behind. Anything
-// else in the folder, and folders of that name, stay.
-static void remove_leftovers(const std::string &folder, const std::string &prefix) {
-    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
-    while (struct dirent *e = readdir(dir)) {
-        if (!is_temp_of(e->d_name, prefix)) continue;
-        std::string path = folder + e->d_name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
-    }
-    closedir(dir);
-}
-
 // The document goes to a hidden temporary file beside the target,
-// ".NAME.tmp-XXXXXX", that is renamed over it only once every byte is on
-// disk, so a failed save (full disk, size limit, crash) never leaves the
-// user's file cut short. A successful save clears the temporary files that
-// interrupted saves of the same file left.
+// ".NAME.tmp-XXXXXX", that replaces it only once every byte is on disk, so a
+// failed save (full disk, size limit, crash) never leaves the user's file
+// cut short. A successful save clears the temporary files that interrupted
+// saves of the same file left.
 int INI_save(const char *fname, INIFILE *f) {
     if (!fname || !f) {
         errno = EINVAL;
         return 1;
     }
-    // Write through a symbolic link instead of replacing the link itself.
-    char *resolved = realpath(fname, nullptr);
-    std::string target = resolved ? resolved : fname;
-    free(resolved);
-
-    std::string folder, name;
-    split_path(target, &folder, &name);
-    std::string prefix = "." + name + ".tmp-";
-    std::string tmpl = folder + prefix + "XXXXXX";
-    int fd = mkstemp(&tmpl[0]);
-    if (fd < 0) return 1;
-    int err = 0;
-    if (fchmod(fd, target_mode(target.c_str())) != 0) err = errno;
-    FILE *fp = fdopen(fd, "w");
-    if (!fp) {
-        err = errno;
-        close(fd);
-        unlink(tmpl.c_str());
-        errno = err;
-        return 1;
-    }
+    std::string target = plat_save_target(fname);
+    std::string tmp;
+    FILE *fp = plat_create_temp_beside(target.c_str(), &tmp);
+    if (!fp) return 1;
     // Each step keeps the first reason it failed for.
-    if (!err && !write_document(fp, f)) err = errno ? errno : EIO;
-    if (!err && (fflush(fp) != 0 || ferror(fp))) err = errno ? errno : EIO;
-    if (!err && fsync(fileno(fp)) != 0) err = errno;
+    errno = 0;
+    int err = 0;
+    if (!write_document(fp, f)) err = errno ? errno : EIO;
+    if (!err && (!plat_sync(fp) || ferror(fp))) err = errno ? errno : EIO;
     if (fclose(fp) != 0 && !err) err = errno ? errno : EIO;
-    if (!err && rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
+    if (!err && !plat_replace(tmp.c_str(), target.c_str())) err = errno ? errno : EIO;
     if (err) {
-        unlink(tmpl.c_str());
+        plat_remove(tmp.c_str());
         errno = err;
         return 1;
     }
-    remove_leftovers(folder, prefix);
+    plat_remove_temp_leftovers(target.c_str());
     return 0;
 }
 

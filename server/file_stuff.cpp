@@ -3,12 +3,13 @@
 #include "server/file_stuff.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "common/platform.h"
 
 static char *join_sdl_path(char *folder, const char *fn) {
     if (folder == nullptr) return nullptr;
@@ -38,8 +39,7 @@ bool has_windows_driveletter(const char *f) { return f != nullptr && f[0] != 0 &
 bool is_local_file(const char *f) {
     if (f == nullptr) return false;
     std::string path = std::string("./") + f;
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return plat_exists(path.c_str());
 }
 
 char *depathsep_string(char *f) {
@@ -82,7 +82,7 @@ char *resolve_picture_name(const char *folder, const char *value) {
 char *resolve_font_name(const char *folder, const char *value) {
     while (*value == ' ' || *value == '\t') value++;
     char *path = nullptr;
-    FILE *fp = fopen(value, "r");
+    FILE *fp = plat_fopen(value, "r");
     if (fp != nullptr) {
         fclose(fp);
         path = strdup(value);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/logwrite.h"
+#include "common/platform.h"
 #include "common/utils.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
@@ -269,7 +270,7 @@ INIFILE *config_ini = nullptr;
 // The game file as a document; null after saying why it cannot be read. A
 // folder opens like a file on some systems and only fails on reading.
 static INIFILE *read_game_document(const char *path) {
-    FILE *fp = path != nullptr ? fopen(path, "rb") : nullptr;
+    FILE *fp = path != nullptr ? plat_fopen(path, "rb") : nullptr;
     if (fp == nullptr) {
         LOG_ERROR_MSG("Cannot open game file '%s': %s\n", path != nullptr ? path : "", strerror(errno));
         return nullptr;

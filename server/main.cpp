@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/logwrite.h"
+#include "common/platform.h"
 #include "common/version.h"
 #include "server/args.h"
 #include "server/commands.h"
@@ -63,6 +64,7 @@ static int run_server(void) {
 }
 
 int main(int argc, char *argv[]) {
+    plat_console_setup();
     int lflags = LOG_INFO | LOG_ERROR | LOG_STDERR;
     if (take_debug_switch(argc, argv)) lflags |= LOG_DEBUG;
     LogWrite_Startup(0, lflags, 0);

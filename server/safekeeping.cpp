@@ -7,10 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include <sys/stat.h>
-
 #include "common/logwrite.h"
-#include "common/utils.h"
+#include "common/platform.h"
 #include "server/args.h"
 #include "server/commands.h"
 #include "server/ini_stuff.h"
@@ -22,18 +20,14 @@ uint32_t autosave_seconds = 0;
 namespace {
 
 constexpr uint64_t FRAME_MS = 250;
-constexpr const char *HEADER_GROUP = "[tickboard_game]";
+constexpr const char *HEADER_GROUP = "tickboard_game";
 
 // What tells a file apart from an edited one: an edit in place changes the
 // size or the times, a save through a new file the inode as well.
 struct FileIdentity {
     bool known = false;
     std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec mtime = {0, 0};
-    struct timespec ctime = {0, 0};
+    PlatFileId id = {};
 };
 
 FileIdentity idGameFile;
@@ -42,21 +36,11 @@ uint64_t saved_ticks[MAX_KIND_ITEMS];
 uint64_t first_unsaved_ms = 0;  // 0: every value saved
 bool quit_requested = false;
 
-bool same_time(const struct timespec &a, const struct timespec &b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// 0 and the identity, or the errno of stat.
+// 0 and the identity, or the reason it cannot be had.
 int identity_of(const char *path, FileIdentity *id) {
-    struct stat st;
-    if (stat(path, &st) != 0) return errno;
-    id->known = true;
-    id->dev = st.st_dev;
-    id->ino = st.st_ino;
-    id->size = st.st_size;
-    id->mtime = st.st_mtim;
-    id->ctime = st.st_ctim;
-    return 0;
+    int err = plat_file_id(path, &id->id);
+    id->known = err == 0;
+    return err;
 }
 
 void remember(const char *path) {
@@ -77,17 +61,9 @@ bool changed_on_disk(const char *path) {
     int err = identity_of(path, &now);
     if (err == ENOENT) return false;
     if (err != 0) return true;
-    return now.dev != idGameFile.dev || now.ino != idGameFile.ino || now.size != idGameFile.size ||
-           !same_time(now.mtime, idGameFile.mtime) || !same_time(now.ctime, idGameFile.ctime);
-}
-
-// A game file has its header section, even an empty one.
-bool has_header(INIFILE *doc) {
-    for (DLElement *e = doc->lstGroups != nullptr ? doc->lstGroups->head : nullptr; e != nullptr; e = e->next) {
-        const uINIGroup *g = static_cast<const uINIGroup *>(e->data);
-        if (g != nullptr && g->name != nullptr && ascii_casecmp(g->name, HEADER_GROUP) == 0) return true;
-    }
-    return false;
+    const PlatFileId &a = now.id, &b = idGameFile.id;
+    return a.volume != b.volume || a.index != b.index || a.size != b.size || a.mtime_ns != b.mtime_ns ||
+           a.ctime_ns != b.ctime_ns;
 }
 
 void report_failure(const char *why) { LOG_ERROR_MSG("Could not save the game file %s: %s\n", game_file, why); }
@@ -101,13 +77,14 @@ void copy_value(INIFILE *from, INIFILE *into, const char *group, const char *key
 // The file as it is on disk now, with the values written into it, replaces
 // it and becomes the document.
 bool save_merged(void) {
-    struct stat st;
-    if (stat(game_file, &st) != 0) {
-        report_failure(strerror(errno));
+    PlatFileId st;
+    int err = plat_file_id(game_file, &st);
+    if (err != 0) {
+        report_failure(strerror(err));
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        report_failure(strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    if (!st.regular) {
+        report_failure(strerror(st.folder ? EISDIR : EINVAL));
         return false;
     }
     INIFILE *disk = INI_load(game_file);
@@ -115,7 +92,7 @@ bool save_merged(void) {
         report_failure(strerror(errno != 0 ? errno : EIO));
         return false;
     }
-    if (!has_header(disk)) {
+    if (!INI_has_group(disk, HEADER_GROUP)) {
         INI_unload(disk);
         report_failure("it was changed and is no longer a game file (no [tickboard_game] section); left as it is");
         return false;

@@ -1,0 +1,359 @@
+"""The Windows build (scripts/build-windows) under Wine: the zip as a
+streamer unpacks it, the example show through demo.bat, the client's
+handshake and commands over 127.0.0.1, saving and resuming values, a save
+that Windows refuses, and the settings file in the Windows place.
+
+Wine runs in a prefix of its own in a temporary folder, on a virtual screen
+(Xvfb) with Wine's own display driver. Wine starts slowly, so every wait is
+for an answer or a line of output, with generous time limits.
+"""
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+import tbharness as tb  # noqa: E402
+
+# Wine's first start builds its prefix; a loaded two-core machine needs time.
+BOOT_TIMEOUT = 300.0
+START_TIMEOUT = 180.0
+RUN_TIMEOUT = 120.0
+TITLES = ("Deaths", "Run time", "Caption", "Game bar")
+
+
+def windows_version():
+    with open(os.path.join(tb.SOURCE_DIR, "common", "version.h")) as f:
+        text = f.read()
+    major = re.search(r"TICKBOARD_VERSION_MAJOR = (\d+)", text).group(1)
+    minor = re.search(r"TICKBOARD_VERSION_MINOR = (\d+)", text).group(1)
+    return "%s.%s" % (major, minor)
+
+
+PACKAGE = "tickboard-%s-windows-x64" % windows_version()
+ZIP = os.path.join(tb.SOURCE_DIR, "build-windows", PACKAGE + ".zip")
+
+
+def win_path(path):
+    """The Windows name Wine gives a Linux path (drive Z: is /)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wait_until(what, check, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = check()
+        if result:
+            return result
+        time.sleep(0.2)
+    raise AssertionError("%s: not within %.0f s" % (what, timeout))
+
+
+def holders(path):
+    """Process ids of the programs that have the file open (not Wine's own
+    server, which keeps every file its programs open)."""
+    target = os.path.realpath(path)
+    pids = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                if f.read().startswith("wineserver"):
+                    continue
+            fds = os.listdir("/proc/%s/fd" % pid)
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if os.readlink("/proc/%s/fd/%s" % (pid, fd)) == target:
+                    pids.append(int(pid))
+                    break
+            except OSError:
+                pass
+    return pids
+
+
+def stored_value(game_file, group, key):
+    """The value of key in [group] of a saved game file, as an integer."""
+    current = None
+    with open(game_file) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                current = line[1:-1]
+            elif current == group and line.split("=")[0].strip() == key:
+                return int(line.split("=", 1)[1].strip(), 0)
+    raise AssertionError("%s has no %s in [%s]" % (game_file, key, group))
+
+
+class WineProcess:
+    """A Windows program started through Wine, its output collected in
+    files."""
+
+    def __init__(self, suite, args, name):
+        self.out_path = os.path.join(suite.tmp, "%s-%d.out" % (name, id(self)))
+        self.err_path = os.path.join(suite.tmp, "%s-%d.err" % (name, id(self)))
+        self._out = open(self.out_path, "wb")
+        self._err = open(self.err_path, "wb")
+        self.proc = subprocess.Popen(["wine"] + list(args), stdout=self._out, stderr=self._err,
+                                     stdin=subprocess.DEVNULL, env=suite.env, cwd=suite.app)
+
+    def output(self):
+        with open(self.out_path, "rb") as f:
+            out = f.read()
+        with open(self.err_path, "rb") as f:
+            err = f.read()
+        return out.decode("latin-1") + err.decode("latin-1")
+
+    def wait_for(self, pattern, timeout=START_TIMEOUT):
+        rx = re.compile(pattern)
+
+        def seen():
+            if rx.search(self.output()):
+                return True
+            if self.proc.poll() is not None:
+                raise AssertionError("ended (status %s) before %r appeared; output:\n%s"
+                                     % (self.proc.returncode, pattern, self.output()))
+            return False
+
+        wait_until("%r in the output:\n%s" % (pattern, self.output()), seen, timeout)
+
+    def wait_exit(self, timeout=RUN_TIMEOUT):
+        try:
+            return self.proc.wait(timeout)
+        finally:
+            self._out.close()
+            self._err.close()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self._out.close()
+        self._err.close()
+
+
+class WindowsBuildUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(ZIP):
+            raise unittest.SkipTest("no Windows build (%s); scripts/build-windows makes it" % ZIP)
+        for tool in ("wine", "wineserver", "Xvfb", "xdotool"):
+            if shutil.which(tool) is None:
+                raise unittest.SkipTest("%s is not installed" % tool)
+        cls.tmp = tempfile.mkdtemp(prefix="tickboard-wine-")
+        with zipfile.ZipFile(ZIP) as z:
+            z.extractall(cls.tmp)
+        cls.app = os.path.join(cls.tmp, PACKAGE)
+        cls.xvfb = None
+        try:
+            cls.start_xvfb()
+            env = dict(os.environ)
+            env.pop("SDL_VIDEODRIVER", None)
+            env.pop("LC_ALL", None)
+            env.update({
+                # Wine reads Linux file names and command lines in this
+                # character set.
+                "LANG": "C.UTF-8",
+                "DISPLAY": cls.display,
+                "HOME": cls.tmp,
+                "WINEPREFIX": os.path.join(cls.tmp, "prefix"),
+                "WINEDEBUG": "-all",
+                # No offer to install Mono or Gecko during the prefix set-up.
+                "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+            })
+            cls.env = env
+            subprocess.run(["wine", "wineboot", "--init"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=BOOT_TIMEOUT,
+                           check=True)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def start_xvfb(cls):
+        rfd, wfd = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp"], pass_fds=(wfd,), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        os.close(wfd)
+        with os.fdopen(rfd) as r:
+            number = r.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        cls.display = ":" + number
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "env", None) is not None:
+            subprocess.run(["wineserver", "-k"], env=cls.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
+        if cls.xvfb is not None:
+            cls.xvfb.terminate()
+            cls.xvfb.wait()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.port = tb.free_udp_port()
+        self.started = []
+
+    def tearDown(self):
+        for p in self.started:
+            p.stop()
+
+    # ---- helpers ---------------------------------------------------------
+
+    def start(self, args, name="server"):
+        p = WineProcess(self, args, name)
+        self.started.append(p)
+        return p
+
+    def start_server(self, game_file):
+        server = self.start([os.path.join(self.app, "tickboard_server.exe"), "-g", win_path(game_file), "-f",
+                             win_path(os.path.join(self.app, "fonts")), "-p", str(self.port)])
+        server.wait_for(r"Listening for UDP on")
+        return server
+
+    def start_demo(self):
+        demo = self.start(["cmd", "/c", win_path(os.path.join(self.app, "demo.bat")), "-p", str(self.port)],
+                          "demo")
+        demo.wait_for(r"Listening for UDP on")
+        return demo
+
+    def client(self, command):
+        p = subprocess.run(["wine", os.path.join(self.app, "tickboard_client.exe"), "-p", str(self.port), "-c",
+                            command], env=self.env, cwd=self.app, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=RUN_TIMEOUT)
+        output = p.stdout.decode("latin-1") + p.stderr.decode("latin-1")
+        self.assertEqual(p.returncode, 0, "client -c %r failed:\n%s" % (command, output))
+        return output
+
+    def shutdown(self, server):
+        self.client("shutdown")
+        self.assertEqual(server.wait_exit(), 0, server.output())
+
+    def copy_show(self, prefix="show-"):
+        show = tempfile.mkdtemp(prefix=prefix, dir=self.tmp)
+        for name in os.listdir(os.path.join(self.app, "demo")):
+            shutil.copy(os.path.join(self.app, "demo", name), show)
+        return os.path.join(show, "demo.ini")
+
+    def window_titles(self):
+        p = subprocess.run(["xdotool", "search", "--name", "."], env=self.env, capture_output=True)
+        titles = set()
+        for wid in p.stdout.split():
+            q = subprocess.run(["xdotool", "getwindowname", wid], env=self.env, capture_output=True)
+            titles.add(q.stdout.decode("utf-8", "replace").strip())
+        return titles
+
+    # ---- tests -----------------------------------------------------------
+
+    def test_zip_holds_what_a_streamer_needs(self):
+        names = set(os.listdir(self.app))
+        for name in ("tickboard_server.exe", "tickboard_client.exe", "SDL2.dll", "SDL2_image.dll", "SDL2_ttf.dll",
+                     "SDL2_net.dll", "demo.bat", "README.txt"):
+            self.assertIn(name, names)
+        for name in ("README.txt", "demo.bat"):
+            with open(os.path.join(self.app, name), "rb") as f:
+                text = f.read()
+            self.assertTrue(text.endswith(b"\r\n"), name)
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "%s has line ends without CR" % name)
+        with open(os.path.join(self.app, "README.txt"), "rb") as f:
+            self.assertIn(b"%APPDATA%\\PlumHarborLabs\\tickboard\\server.ini", f.read())
+        with open(os.path.join(self.app, "demo", "demo.ini")) as f:
+            fonts = set(re.findall(r"^font = (.+)$", f.read(), re.M))
+        self.assertTrue(fonts)
+        for font in fonts:
+            self.assertTrue(os.path.isfile(os.path.join(self.app, "fonts", font)), font)
+        self.assertTrue(os.path.isfile(os.path.join(self.app, "fonts", "DejaVu-copyright.txt")))
+
+    def test_demo_show_windows_commands_and_resume(self):
+        demo = self.start_demo()
+        wait_until("the show's windows", lambda: set(TITLES) <= self.window_titles(), START_TIMEOUT)
+        self.assertEqual(tb.exchange(self.port, tb.hello_datagram(), timeout=30.0), b"TICKBOARD:0.1\n\0")
+
+        out = self.client("counter_set|deaths|42")
+        self.assertIn("Sending UDP on 127.0.0.1:%d" % self.port, out)
+        self.client("counter_set|coins|1234")
+        self.client("flush")
+        tb.sync(self.port)
+        game = os.path.join(self.app, "demo", "demo.ini")
+        self.assertEqual(stored_value(game, "counter_0", "current_counter"), 42)
+        self.assertEqual(stored_value(game, "gamebar_0_counter_0", "current_counter"), 1234)
+        self.assertEqual(glob.glob(os.path.join(self.app, "demo", ".*")), [])
+        self.shutdown(demo)
+
+        demo = self.start_demo()
+        self.client("counter_inc|deaths")
+        self.client("flush")
+        tb.sync(self.port)
+        self.assertEqual(stored_value(game, "counter_0", "current_counter"), 43)
+        self.assertEqual(stored_value(game, "gamebar_0_counter_0", "current_counter"), 1234)
+        self.shutdown(demo)
+
+    def test_save_refused_by_windows_keeps_the_old_file(self):
+        # A folder name outside ASCII: Windows programs get their paths as
+        # UTF-8 from SDL and must open and replace files by them.
+        game = self.copy_show("show-Zo\u00eb-\u6f14-")
+        server = self.start_server(game)
+        self.client("counter_set|deaths|5")
+        self.client("flush")
+        tb.sync(self.port)
+        self.assertEqual(stored_value(game, "counter_0", "current_counter"), 5)
+        with open(game, "rb") as f:
+            before = f.read()
+
+        # Windows refuses to replace a file that another program holds open
+        # (an editor, a backup or virus scanner); here a console command
+        # reading it as its input.
+        holder = self.start(["cmd", "/c", "ping -n 3600 127.0.0.1 >nul <%s" % win_path(game)], "holder")
+        pids = wait_until("a program holding " + game, lambda: holders(game), START_TIMEOUT)
+        self.client("counter_set|deaths|6")
+        self.client("flush")
+        tb.sync(self.port)
+        with open(game, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(glob.glob(os.path.join(os.path.dirname(game), ".*")), [])
+
+        # Once the file is free, the next save writes the value kept in memory.
+        for pid in pids:
+            os.kill(pid, signal.SIGKILL)
+        holder.stop()
+        wait_until("the file let go", lambda: not holders(game), RUN_TIMEOUT)
+
+        def saved():
+            self.client("flush")
+            tb.sync(self.port)
+            return stored_value(game, "counter_0", "current_counter") == 6
+
+        wait_until("a save after the file was let go", saved, RUN_TIMEOUT)
+        self.assertEqual(glob.glob(os.path.join(os.path.dirname(game), ".*")), [])
+        self.shutdown(server)
+
+    def test_settings_file_is_made_in_appdata(self):
+        pattern = os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Roaming",
+                               "PlumHarborLabs", "tickboard", "server.ini")
+        for old in glob.glob(pattern):
+            os.remove(old)
+        server = self.start_server(self.copy_show())
+        self.assertRegex(server.output(), r"Data Path: C:\\users\\[^\\]+\\AppData\\Roaming\\PlumHarborLabs"
+                         r"\\tickboard\\\r?\n")
+        found = glob.glob(pattern)
+        self.assertEqual(len(found), 1, "no settings file at " + pattern)
+        with open(found[0], "rb") as f:
+            self.assertEqual(f.read(), b"[tickboard_server]\nport = 32500\nfontdir = C:\\windows\\fonts\n\n")
+        self.assertEqual(glob.glob(os.path.join(os.path.dirname(found[0]), ".*")), [])
+        self.shutdown(server)
+
+
+if __name__ == "__main__":
+    unittest.main()
