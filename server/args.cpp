@@ -7,6 +7,7 @@
 
 #include "common/utils.h"
 #include "server/file_stuff.h"
+#include "server/live.h"
 #include "server/net.h"
 
 char *font_dir = nullptr;
@@ -19,6 +20,7 @@ uSwitch switches[] = {
     {"-i", true, false, "PATH", "Image directory", arg_SetImageDir},
     {"-p", true, false, "NUMBER", "Port to start server on", arg_SetPort},
     {"-g", true, true, "FILENAME", "Game config to load (*REQUIRED*)", arg_SetGameConfig},
+    {"--live", false, false, nullptr, "Live mode: take commands at once, redraw on change", arg_SetLive},
     {"--help", false, false, nullptr, "This help", arg_SetHelpBool},
     {"-?", false, false, nullptr, "This help", arg_SetHelpBool},
     {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
@@ -50,6 +52,11 @@ bool arg_SetPort(void *, uArgument *, uArgument *follower) {
     uint16_t port = 0;
     if (follower == nullptr || !parse_port_number(follower->arg, &port)) return false;
     SetServerPort(port);
+    return true;
+}
+
+bool arg_SetLive(void *, uArgument *, uArgument *) {
+    live_mode = true;
     return true;
 }
 

@@ -16,6 +16,7 @@ bool arg_SetFontDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetImageDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetGameConfig(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetPort(void *dataObj, uArgument *sw, uArgument *follower);
+bool arg_SetLive(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetHelpBool(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_PostSyntax(void *dataObj, uArgument *sw, uArgument *follower);
 

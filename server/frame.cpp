@@ -73,10 +73,10 @@ void do_sdl_events(SDL_Event *e) {
     }
 }
 
-void receive_and_process(void) {
-    if (ctx.socketset == nullptr || ctx.udpsock == nullptr || ctx.recv_packet == nullptr) return;
-    if (SDLNet_CheckSockets(ctx.socketset, 0) <= 0) return;
-    if (SDLNet_UDP_Recv(ctx.udpsock, ctx.recv_packet) <= 0) return;
+bool receive_and_process(void) {
+    if (ctx.socketset == nullptr || ctx.udpsock == nullptr || ctx.recv_packet == nullptr) return false;
+    if (SDLNet_CheckSockets(ctx.socketset, 0) <= 0) return false;
+    if (SDLNet_UDP_Recv(ctx.udpsock, ctx.recv_packet) <= 0) return false;
     char datax[RECEIVE_BUFFER_SIZE];
     char *cmdHead, *namedItem, *valStart;
     receive_datagram(ctx.recv_packet->data, ctx.recv_packet->len, datax, &cmdHead, &namedItem, &valStart);
@@ -86,6 +86,7 @@ void receive_and_process(void) {
         send_hello_reply(ctx.udpsock, ctx.recv_packet);
     else
         process_command(&detail);
+    return true;
 }
 
 void draw_and_present(void) {

@@ -15,8 +15,9 @@ void shutdown_server(void);
 // Drains the event queue; false when a quit event was among the events.
 bool process_sdl_events(void);
 void do_sdl_events(SDL_Event *e);
-// Takes at most one datagram and answers or executes it.
-void receive_and_process(void);
+// Takes at most one datagram and answers or executes it; false when none was
+// waiting.
+bool receive_and_process(void);
 // Draws every item and presents every window.
 void draw_and_present(void);
 // Sleep for the rest of a frame that started at ts and worked until ts2.

@@ -11,6 +11,7 @@
 #include "server/file_stuff.h"
 #include "server/frame.h"
 #include "server/ini_stuff.h"
+#include "server/live.h"
 #include "server/net.h"
 #include "server/random.h"
 #include "server/settings.h"
@@ -52,7 +53,11 @@ static int run_server(void) {
         return 1;
     }
     log_listening();
-    run_frames();
+    log_frame_mode();
+    if (live_mode)
+        run_live_frames();
+    else
+        run_frames();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "common/wire.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
+#include "server/live.h"
 #include "server/net.h"
 
 static const char *const SETTINGS_GROUP = "tickboard_server";
@@ -30,6 +31,7 @@ static void write_default_settings(const char *path) {
 
 void LoadDefaults(void) {
     memset(&ctx, 0, sizeof(ctx));
+    live_mode = false;
     SetServerPort(DEFAULT_PORT);
     char *path = GetConfigFilepath("server.ini");
     if (path == nullptr) return;
@@ -45,6 +47,7 @@ void LoadDefaults(void) {
     SetServerPort(static_cast<uint16_t>(INI_get_unumber(ini, SETTINGS_GROUP, "port", 0, 65535, DEFAULT_PORT)));
     replace_setting(&font_dir, INI_get(ini, SETTINGS_GROUP, "fontdir"));
     replace_setting(&image_dir, INI_get(ini, SETTINGS_GROUP, "imagedir"));
+    live_from_settings(INI_get(ini, SETTINGS_GROUP, "live"), path);
     INI_unload(ini);
     free(path);
 }
