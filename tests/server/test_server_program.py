@@ -14,6 +14,7 @@ HELP_ROWS = [
     ("-i PATH", "Image directory"),
     ("-p NUMBER", "Port to start server on"),
     ("-g FILENAME", "Game config to load (*REQUIRED*)"),
+    ("--live", "Live mode: take commands at once, redraw on change"),
     ("--help", "This help"),
     ("-?", "This help"),
 ]
