@@ -20,7 +20,7 @@ extern bool live_mode;
 // Datagrams worked off in one pass before events and drawing get their turn.
 constexpr int LIVE_DATAGRAMS_PER_PASS = 64;
 // Longest wait on the socket, so window events are handled soon enough.
-constexpr uint32_t LIVE_EVENT_WAIT_MS = 100;
+constexpr uint32_t LIVE_EVENT_WAIT_MS = 200;
 
 // The settings file's "live" value (null or empty when absent): yes turns
 // live mode on, no leaves it off; anything else is reported, naming the
