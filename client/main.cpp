@@ -150,10 +150,8 @@ int main(int argc, char **argv) {
 
     if (do_args(argc, argv) < 0) client_exit(0);
 
-    if (SDL_Init(0) != 0) {
-        LOG_ERROR_MSG("Error initialising SDL\n%s\n", SDL_GetError());
-        client_exit(1);
-    }
+    // Only the networking library is started: the millisecond clock the
+    // reply wait reads starts itself, and no SDL subsystem is used.
     if (SDLNet_Init() != 0) {
         LOG_ERROR_MSG("Error initialising SDL\n%s\n", SDLNet_GetError());
         client_exit(1);

@@ -8,6 +8,7 @@
 #include "common/utils.h"
 #include "server/allow.h"
 #include "server/file_stuff.h"
+#include "server/live.h"
 #include "server/net.h"
 #include "server/safekeeping.h"
 
@@ -22,6 +23,7 @@ uSwitch switches[] = {
     {"-i", true, false, "PATH", "Image directory", arg_SetImageDir},
     {"-p", true, false, "NUMBER", "Port to start server on", arg_SetPort},
     {"-g", true, true, "FILENAME", "Game config to load (*REQUIRED*)", arg_SetGameConfig},
+    {"--live", false, false, nullptr, "Live mode: take commands at once, redraw on change", arg_SetLive},
     {"--autosave", true, false, "SECONDS", "Save values at most SECONDS after a change, and on quit (0: off)",
      arg_SetAutosave},
     {"--allow", true, false, "LIST", "Take commands only from these IPv4 addresses and blocks (a.b.c.d/n, ...)",
@@ -72,6 +74,11 @@ bool arg_SetAllow(void *, uArgument *, uArgument *follower) {
         return false;
     }
     allow_from_command_line = true;
+    return true;
+}
+
+bool arg_SetLive(void *, uArgument *, uArgument *) {
+    live_mode = true;
     return true;
 }
 

@@ -18,6 +18,7 @@ bool arg_SetFontDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetImageDir(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetGameConfig(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetPort(void *dataObj, uArgument *sw, uArgument *follower);
+bool arg_SetLive(void *dataObj, uArgument *sw, uArgument *follower);
 // --autosave SECONDS: plain decimal 0 to 3600.
 bool arg_SetAutosave(void *dataObj, uArgument *sw, uArgument *follower);
 // --allow LIST: refused, naming the entry, when an entry is not an IPv4

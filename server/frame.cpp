@@ -54,15 +54,20 @@ void shutdown_server(void) {
     allow_list_clear();
 }
 
+bool take_quit_event(const SDL_Event *e) {
+    // A close request on any window ends the server as a quit does.
+    bool close_request = e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE;
+    if (e->type != SDL_QUIT && !close_request) return false;
+    note_quit_request();
+    return true;
+}
+
 bool process_sdl_events(void) {
     bool keep_going = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        // A close request on any window ends the server as a quit does.
-        bool close_request = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
-        if (e.type == SDL_QUIT || close_request) {
+        if (take_quit_event(&e)) {
             keep_going = false;
-            note_quit_request();
         } else {
             do_sdl_events(&e);
         }
@@ -92,11 +97,11 @@ static void answer_get(const uCommandDetail *detail, const char *requested) {
                       ctx.recv_packet->maxlen);
 }
 
-void receive_and_process(void) {
-    if (ctx.socketset == nullptr || ctx.udpsock == nullptr || ctx.recv_packet == nullptr) return;
-    if (SDLNet_CheckSockets(ctx.socketset, 0) <= 0) return;
-    if (SDLNet_UDP_Recv(ctx.udpsock, ctx.recv_packet) <= 0) return;
-    if (!sender_allowed(ctx.recv_packet->address.host, ctx.recv_packet->address.port)) return;
+bool receive_and_process(void) {
+    if (ctx.socketset == nullptr || ctx.udpsock == nullptr || ctx.recv_packet == nullptr) return false;
+    if (SDLNet_CheckSockets(ctx.socketset, 0) <= 0) return false;
+    if (SDLNet_UDP_Recv(ctx.udpsock, ctx.recv_packet) <= 0) return false;
+    if (!sender_allowed(ctx.recv_packet->address.host, ctx.recv_packet->address.port)) return true;
     char datax[RECEIVE_BUFFER_SIZE];
     char *cmdHead, *namedItem, *valStart;
     receive_datagram(ctx.recv_packet->data, ctx.recv_packet->len, datax, &cmdHead, &namedItem, &valStart);
@@ -104,10 +109,11 @@ void receive_and_process(void) {
     parse_command(&detail, cmdHead, namedItem, valStart);
     if (detail.op == eCMD_HELLO) {
         send_hello_reply(ctx.udpsock, ctx.recv_packet);
-        return;
+        return true;
     }
     process_command(&detail);
     if (detail.op == eCMD_GET) answer_get(&detail, namedItem);
+    return true;
 }
 
 void draw_and_present(void) {

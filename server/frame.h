@@ -12,12 +12,16 @@ int do_init(void);
 // (textures before renderers), the port, the game document and the settings.
 // Harmless to call twice. The libraries themselves quit at exit.
 void shutdown_server(void);
+// True, after noting the quit for the save on quit, when e is a quit event
+// or a close request on any window.
+bool take_quit_event(const SDL_Event *e);
 // Drains the event queue; false when a quit event or a window's close
 // request was among the events.
 bool process_sdl_events(void);
 void do_sdl_events(SDL_Event *e);
-// Takes at most one datagram and answers or executes it.
-void receive_and_process(void);
+// Takes at most one datagram and answers or executes it; false when none was
+// waiting.
+bool receive_and_process(void);
 // Draws every item and presents every window.
 void draw_and_present(void);
 // Sleep for the rest of a frame that started at ts and worked until ts2.

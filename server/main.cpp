@@ -12,6 +12,7 @@
 #include "server/file_stuff.h"
 #include "server/frame.h"
 #include "server/ini_stuff.h"
+#include "server/live.h"
 #include "server/net.h"
 #include "server/random.h"
 #include "server/safekeeping.h"
@@ -42,7 +43,6 @@ static void run_frames(void) {
         autosave_tick(SDL_GetTicks64());
         frame_delay(ts, SDL_GetTicks64());
     }
-    save_on_quit();
 }
 
 // A failure before the frame loop ends the run with status 1 after its
@@ -59,7 +59,12 @@ static int run_server(void) {
         return 1;
     }
     log_listening();
-    run_frames();
+    log_frame_mode();
+    if (live_mode)
+        run_live_frames();
+    else
+        run_frames();
+    save_on_quit();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "server/render.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "server/commands.h"
 #include "server/items.h"
@@ -25,6 +26,18 @@ uint8_t digit_char(uint64_t value) { return static_cast<uint8_t>('0' + value); }
 
 // The renderer an item draws with; null when it has no window to draw into.
 SDL_Renderer *target_renderer(uItem *item) { return GetWindow(item)->renderer; }
+
+void put_char(uShownText *out, uint8_t c) {
+    if (out->len < sizeof(out->c)) out->c[out->len++] = c;
+}
+
+// Copies the shown characters out of the item's atlas from (print_col,
+// print_row) to the right.
+void draw_text(SDL_Renderer *renderer, uItem *item, const uShownText *text) {
+    SDL_Rect sr = {0, 0, 0, 0};
+    SDL_Rect dr = {static_cast<int>(item->common.print_col), static_cast<int>(item->common.print_row), 0, 0};
+    for (uint8_t i = 0; i < text->len; i++) draw_char(renderer, text->c[i], &item->font, &sr, &dr);
+}
 
 }  // namespace
 
@@ -71,10 +84,8 @@ int text_function(void *data) {
     return 0;
 }
 
-int timer_function(void *data) {
-    uItem *item = static_cast<uItem *>(data);
-    uTimerData *timer = &item->t.timer;
-    if (timer->status == eSTATUS_RUNNING) advance_timer(item, SDL_GetTicks64());
+void timer_shown_text(const uItem *item, uShownText *out) {
+    const uTimerData *timer = &item->t.timer;
     uint64_t s = timer_shown_ms(timer) / 1000;
     uint64_t seconds = s % 60;
     uint64_t m = s / 60;
@@ -83,31 +94,58 @@ int timer_function(void *data) {
     uint64_t hours = h % 24;
     uint64_t days = h / 24;
 
-    SDL_Renderer *renderer = target_renderer(item);
-    if (renderer == nullptr) return 0;
-    set_draw_colour(renderer, item->common.bg_colour);
-    if (item->parent == nullptr) SDL_RenderClear(renderer);
-
-    uFont *font = &item->font;
-    SDL_Rect sr = {0, 0, 0, 0};
-    SDL_Rect dr = {static_cast<int>(item->common.print_col), static_cast<int>(item->common.print_row), 0, 0};
+    out->len = 0;
     bool show_days = !timer->dont_display_days;
     if (show_days) {
-        draw_char(renderer, digit_char(days / 10), font, &sr, &dr);
-        draw_char(renderer, digit_char(days % 10), font, &sr, &dr);
-        draw_char(renderer, ' ', font, &sr, &dr);
+        put_char(out, digit_char(days / 10));
+        put_char(out, digit_char(days % 10));
+        put_char(out, ' ');
     } else {
         hours += days * 24;
     }
     uint8_t tens = digit_char(hours / 10);
-    if (tens > '0' || (tens == '0' && show_days)) draw_char(renderer, tens, font, &sr, &dr);
-    draw_char(renderer, digit_char(hours % 10), font, &sr, &dr);
-    draw_char(renderer, ':', font, &sr, &dr);
-    draw_char(renderer, digit_char(minutes / 10), font, &sr, &dr);
-    draw_char(renderer, digit_char(minutes % 10), font, &sr, &dr);
-    draw_char(renderer, ':', font, &sr, &dr);
-    draw_char(renderer, digit_char(seconds / 10), font, &sr, &dr);
-    draw_char(renderer, digit_char(seconds % 10), font, &sr, &dr);
+    if (tens > '0' || (tens == '0' && show_days)) put_char(out, tens);
+    put_char(out, digit_char(hours % 10));
+    put_char(out, ':');
+    put_char(out, digit_char(minutes / 10));
+    put_char(out, digit_char(minutes % 10));
+    put_char(out, ':');
+    put_char(out, digit_char(seconds / 10));
+    put_char(out, digit_char(seconds % 10));
+}
+
+void counter_shown_text(const uItem *item, uShownText *out) {
+    out->len = 0;
+    int64_t value = item->t.counter.counter;
+    // The magnitude as unsigned, so the smallest 64-bit value negates safely.
+    uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    put_char(out, value < 0 ? '-' : ' ');
+
+    uint64_t thousands = (v / 1000) % 10;
+    uint64_t hundreds = (v / 100) % 10;
+    uint64_t tens = (v / 10) % 10;
+    uint64_t units = v % 10;
+    bool all = item->t.counter.lead_zeroes;
+    if (all || thousands != 0) put_char(out, digit_char(thousands));
+    if (all || thousands != 0 || hundreds != 0) put_char(out, digit_char(hundreds));
+    if (all || thousands != 0 || hundreds != 0 || tens != 0) put_char(out, digit_char(tens));
+    put_char(out, digit_char(units));
+}
+
+bool same_shown_text(const uShownText *a, const uShownText *b) {
+    return a->len == b->len && memcmp(a->c, b->c, a->len) == 0;
+}
+
+int timer_function(void *data) {
+    uItem *item = static_cast<uItem *>(data);
+    advance_timer(item, SDL_GetTicks64());
+    SDL_Renderer *renderer = target_renderer(item);
+    if (renderer == nullptr) return 0;
+    set_draw_colour(renderer, item->common.bg_colour);
+    if (item->parent == nullptr) SDL_RenderClear(renderer);
+    uShownText text;
+    timer_shown_text(item, &text);
+    draw_text(renderer, item, &text);
     return 0;
 }
 
@@ -118,23 +156,8 @@ int counter_function(void *data) {
     set_draw_colour(renderer, item->common.bg_colour);
     if (item->parent == nullptr) SDL_RenderClear(renderer);
     if (item->common.background != nullptr) SDL_RenderCopy(renderer, item->common.background, nullptr, nullptr);
-
-    uFont *font = &item->font;
-    SDL_Rect sr = {0, 0, 0, 0};
-    SDL_Rect dr = {static_cast<int>(item->common.print_col), static_cast<int>(item->common.print_row), 0, 0};
-    int64_t value = item->t.counter.counter;
-    // The magnitude as unsigned, so the smallest 64-bit value negates safely.
-    uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    draw_char(renderer, value < 0 ? '-' : ' ', font, &sr, &dr);
-
-    uint64_t thousands = (v / 1000) % 10;
-    uint64_t hundreds = (v / 100) % 10;
-    uint64_t tens = (v / 10) % 10;
-    uint64_t units = v % 10;
-    bool all = item->t.counter.lead_zeroes;
-    if (all || thousands != 0) draw_char(renderer, digit_char(thousands), font, &sr, &dr);
-    if (all || thousands != 0 || hundreds != 0) draw_char(renderer, digit_char(hundreds), font, &sr, &dr);
-    if (all || thousands != 0 || hundreds != 0 || tens != 0) draw_char(renderer, digit_char(tens), font, &sr, &dr);
-    draw_char(renderer, digit_char(units), font, &sr, &dr);
+    uShownText text;
+    counter_shown_text(item, &text);
+    draw_text(renderer, item, &text);
     return 0;
 }

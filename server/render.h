@@ -27,6 +27,20 @@
 // moves dr->x on by sr->w.
 void RenderDigit(SDL_Renderer *renderer, uint8_t c, uFont *font, SDL_Rect *sr, SDL_Rect *dr);
 void DrawGameBar(uItem *gb);
+
+// What a counter or timer shows: its characters in drawing order. Any byte
+// may appear (a day count of 100 or more gives non-digits), so the length is
+// kept apart from the characters.
+typedef struct udtShownText {
+    uint8_t len;
+    uint8_t c[15];
+} uShownText;
+
+// The text the item's drawing function copies out of its atlas, from its
+// current state (a timer is not advanced here).
+void timer_shown_text(const uItem *item, uShownText *out);
+void counter_shown_text(const uItem *item, uShownText *out);
+bool same_shown_text(const uShownText *a, const uShownText *b);
 // `data` is the item record; the result is always 0.
 int text_function(void *data);
 int timer_function(void *data);

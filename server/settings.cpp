@@ -11,6 +11,7 @@
 #include "server/allow.h"
 #include "server/args.h"
 #include "server/file_stuff.h"
+#include "server/live.h"
 #include "server/net.h"
 #include "server/safekeeping.h"
 
@@ -35,6 +36,7 @@ static void write_default_settings(const char *path) {
 
 void LoadDefaults(void) {
     memset(&ctx, 0, sizeof(ctx));
+    live_mode = false;
     SetServerPort(DEFAULT_PORT);
     char *path = GetConfigFilepath("server.ini");
     if (path == nullptr) return;
@@ -54,6 +56,7 @@ void LoadDefaults(void) {
     const char *allow = INI_get(ini, SETTINGS_GROUP, "allow");
     strSettingsAllow = allow != nullptr ? allow : "";
     strSettingsPath = path;
+    live_from_settings(INI_get(ini, SETTINGS_GROUP, "live"), path);
     INI_unload(ini);
     free(path);
 }

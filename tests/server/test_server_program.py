@@ -15,6 +15,7 @@ HELP_ROWS = [
     ("-p NUMBER", "Port to start server on"),
     ("-g FILENAME", "Game config to load (*REQUIRED*)"),
     # Opt-in switches, after the documented -g line and before --help.
+    ("--live", "Live mode: take commands at once, redraw on change"),
     ("--autosave SECONDS", "Save values at most SECONDS after a change, and on quit (0: off)"),
     ("--allow LIST", "Take commands only from these IPv4 addresses and blocks (a.b.c.d/n, ...)"),
     ("--help", "This help"),

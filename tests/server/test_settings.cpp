@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "server/file_stuff.h"
 #include "server/frame.h"
+#include "server/live.h"
 #include "server/net.h"
 #include "server/settings.h"
 
@@ -130,6 +131,37 @@ TEST_F(LoadDefaultsTest, ExistingFileGivesPortAndFolders) {
         // The server never rewrites an existing settings file.
         EXPECT_EQ(read_file(settings_path()), c.text);
     }
+}
+
+TEST_F(LoadDefaultsTest, LiveKeyTurnsLiveModeOnOnlyForYes) {
+    struct Case {
+        const char *text;
+        bool live;
+    } cases[] = {
+        {"[tickboard_server]\nlive = yes\n", true},
+        {"[tickboard_server]\nLive = YES\n", true},
+        {"[tickboard_server]\nlive = no\n", false},
+        {"[tickboard_server]\nlive =\n", false},
+        {"[tickboard_server]\nport = 32500\n", false},
+        {"[tickboard_server]\nlive = maybe\n", false},
+        {"[other]\nlive = yes\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        // Every load starts from the built-in default, whatever ran before.
+        live_mode = !c.live;
+        write_settings(c.text);
+        LoadDefaults();
+        EXPECT_EQ(live_mode, c.live);
+    }
+    live_mode = false;
+}
+
+TEST(ArgSetLive, SwitchesLiveModeOn) {
+    live_mode = false;
+    EXPECT_TRUE(arg_SetLive(nullptr, nullptr, nullptr));
+    EXPECT_TRUE(live_mode);
+    live_mode = false;
 }
 
 TEST(FrameDelay, SleepsTheRestOfA250msFrameButAtLeast100ms) {
