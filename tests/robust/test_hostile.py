@@ -199,6 +199,7 @@ def hostile_datagrams(rng):
         data.append(base[:i] + b"\0" + base[i:])
     for i in (0, 5, 12, 17, 18, 21):
         data += [base[:i] + b"\r" + base[i:], base[:i] + b"\n" + base[i:]]
+    # The strict readers, at some positions each: a cut must end them cleanly.
     for base in (b"counter_add|deaths|-42", b"timer_set|starting|1234"):
         for i in rng.sample(range(len(base) + 1), 8):
             data += [base[:i] + b"\0" + base[i:], base[:i] + rng.choice((b"\r", b"\n")) + base[i:]]
