@@ -106,19 +106,22 @@ class TempHome:
         return path
 
 
-class Server:
-    """A running tickboard_server whose standard output and error are
-    collected in files under the temporary home."""
+class Process:
+    """A running program whose standard output and error are collected in
+    files under a folder of the test's own."""
 
-    def __init__(self, home, args, env=None, cwd=None):
-        self.home = home
-        self.out_path = os.path.join(home.path, "server-%d.out" % id(self))
-        self.err_path = os.path.join(home.path, "server-%d.err" % id(self))
+    # What stop() sends first; a program that is still there ten seconds
+    # later is killed.
+    STOP_SIGNAL = signal.SIGTERM
+
+    def __init__(self, command, folder, name, env, cwd, stdin=None):
+        self.name = name
+        self.out_path = os.path.join(folder, "%s-%d.out" % (name, id(self)))
+        self.err_path = os.path.join(folder, "%s-%d.err" % (name, id(self)))
         self._out = open(self.out_path, "wb")
         self._err = open(self.err_path, "wb")
-        self.proc = subprocess.Popen([SERVER] + list(args), stdout=self._out,
-                                     stderr=self._err, env=env or home.env(),
-                                     cwd=cwd or home.path)
+        self.proc = subprocess.Popen(list(command), stdout=self._out, stderr=self._err, stdin=stdin, env=env,
+                                     cwd=cwd)
 
     def stdout(self):
         with open(self.out_path, "rb") as f:
@@ -128,31 +131,34 @@ class Server:
         with open(self.err_path, "rb") as f:
             return f.read().decode("latin-1")
 
+    def output(self):
+        """Standard output followed by standard error."""
+        return self.stdout() + self.stderr()
+
+    def _stream(self, stream):
+        return {"stderr": self.stderr, "stdout": self.stdout, "both": self.output}[stream]()
+
     def wait_for(self, pattern, timeout=20.0, stream="stderr"):
-        """Waits until the pattern appears in the stream; returns the match.
-        Fails when the process ends first or the time runs out."""
+        """Waits until the pattern appears in the stream ("stderr",
+        "stdout" or "both"); returns the match. Fails when the process ends
+        first or the time runs out."""
         deadline = time.monotonic() + timeout
         rx = re.compile(pattern)
         while time.monotonic() < deadline:
-            text = self.stderr() if stream == "stderr" else self.stdout()
-            m = rx.search(text)
+            m = rx.search(self._stream(stream))
             if m:
                 return m
             if self.proc.poll() is not None:
-                text = self.stderr() if stream == "stderr" else self.stdout()
-                m = rx.search(text)
+                m = rx.search(self._stream(stream))
                 if m:
                     return m
-                raise AssertionError("server ended (status %s) before %r appeared;\n"
+                raise AssertionError("%s ended (status %s) before %r appeared;\n"
                                      "stdout:\n%s\nstderr:\n%s" % (
-                                         self.proc.returncode, pattern,
+                                         self.name, self.proc.returncode, pattern,
                                          self.stdout(), self.stderr()))
             time.sleep(0.05)
         raise AssertionError("%r did not appear within %.0f s;\nstdout:\n%s\nstderr:\n%s"
                              % (pattern, timeout, self.stdout(), self.stderr()))
-
-    def wait_listening(self, timeout=30.0):
-        return self.wait_for(r"Listening for UDP on", timeout)
 
     def wait_exit(self, timeout=20.0):
         try:
@@ -164,7 +170,7 @@ class Server:
     def stop(self):
         """Ends the process if it still runs (used in clean-up)."""
         if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
+            self.proc.send_signal(self.STOP_SIGNAL)
             try:
                 self.proc.wait(10)
             except subprocess.TimeoutExpired:
@@ -172,6 +178,18 @@ class Server:
                 self.proc.wait()
         self._out.close()
         self._err.close()
+
+
+class Server(Process):
+    """A running tickboard_server, its output collected under the temporary
+    home."""
+
+    def __init__(self, home, args, env=None, cwd=None):
+        self.home = home
+        super().__init__([SERVER] + list(args), home.path, "server", env or home.env(), cwd or home.path)
+
+    def wait_listening(self, timeout=30.0):
+        return self.wait_for(r"Listening for UDP on", timeout)
 
 
 def send_udp(port, payload, host="127.0.0.1"):
@@ -351,11 +369,26 @@ class VirtualScreen:
         return subprocess.run(["xwd"] + which + ["-silent", "-display", self.display],
                               capture_output=True, check=True, timeout=30).stdout
 
+    @staticmethod
+    def _image(dump):
+        """(width, height, pixel bytes) of an XWD dump, header and colour
+        table left out."""
+        header = struct.unpack(">25I", dump[:100])
+        header_size, width, height, ncolors = header[0], header[4], header[5], header[19]
+        return width, height, dump[header_size + 12 * ncolors:]
+
     def window_pixels(self, title):
         """The pixels of the window with this title, as xwd dumps them."""
-        dump = self.screenshot(name=title)
-        header = struct.unpack(">25I", dump[:100])
-        return dump[header[0] + 12 * header[19]:]
+        return self._image(self.screenshot(name=title))[2]
+
+    def pixels(self, window_id):
+        """(width, height, pixel bytes) of the window with this id."""
+        return self._image(self.screenshot(window_id))
+
+    def xdotool(self, *args):
+        """Runs xdotool on this screen; returns its standard output."""
+        return subprocess.run(["xdotool"] + list(args), capture_output=True, check=True, env=self.env(),
+                              timeout=30).stdout
 
     def steady_pixels(self, title):
         """The window's pixels once two dumps a few frames apart agree."""

@@ -3,11 +3,8 @@ each on an X display of its own (Xvfb): every window must have the same size
 and the same pixels in both modes, after start-up, after the commands, and
 after a window was covered and uncovered again."""
 import os
-import re
 import shutil
 import socket
-import struct
-import subprocess
 import sys
 import time
 import unittest
@@ -110,69 +107,29 @@ COMMANDS = ["counter_set|score|1234", "counter_inc|score", "counter_dec|lives", 
             "start_all_timers", "stop_all_timers", "counter_clear|score", "counter_inc|score"]
 
 
-class Display:
-    """Xvfb on a display number it picks itself (-displayfd)."""
+def show_windows(x):
+    """{title: (id, width, height)} of the show's windows."""
+    return {title: places[-1] for title, places in x.windows().items() if title in PLACES}
 
-    def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x400x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_end,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            self.proc.kill()
-            self.proc.wait()
-            raise unittest.SkipTest("Xvfb did not start")
-        self.name = ":" + number
-        return self
 
-    def __exit__(self, *exc):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-
-    def run(self, args):
-        return subprocess.run(args, capture_output=True, check=True, env=dict(os.environ, DISPLAY=self.name)).stdout
-
-    def windows(self):
-        """{title: (id, width, height)} of the show's windows."""
-        out = self.run(["xwininfo", "-root", "-tree"]).decode("latin-1")
-        found = {}
-        for m in re.finditer(r'(0x[0-9a-f]+) "([^"]*)":.*?\s(\d+)x(\d+)[+-]', out):
-            if m.group(2) in PLACES:
-                found[m.group(2)] = (m.group(1), int(m.group(3)), int(m.group(4)))
-        return found
-
-    def pixels(self, window_id):
-        """(width, height, pixel bytes) of a window, without the dump's header."""
-        data = self.run(["xwd", "-silent", "-id", window_id])
-        header = struct.unpack(">25I", data[:100])
-        header_size, width, height, ncolors = header[0], header[4], header[5], header[19]
-        return width, height, data[header_size + 12 * ncolors:]
-
-    def wait_for_pixels(self, window_id, want, timeout=20.0):
-        """Captures the window until it shows `want`; returns the last capture."""
-        deadline = time.monotonic() + timeout
-        got = self.pixels(window_id)
-        while got != want and time.monotonic() < deadline:
-            got = self.pixels(window_id)
-        return got
+def wait_for_pixels(x, window_id, want, timeout=20.0):
+    """Captures the window until it shows `want`; returns the last capture."""
+    deadline = time.monotonic() + timeout
+    got = x.pixels(window_id)
+    while got != want and time.monotonic() < deadline:
+        got = x.pixels(window_id)
+    return got
 
 
 def run_show(test, mode_args):
     """Drives the show through one server; returns its captures:
     {checkpoint: {title: (width, height, pixels)}}."""
-    with tb.TempHome() as home, Display() as x:
+    with tb.TempHome() as home, tb.VirtualScreen("1024x400x24") as x:
         write_png(os.path.join(home.path, "bar.png"), 260, 60, (30, 60, 200))
         write_png(os.path.join(home.path, "back.png"), 140, 50, (90, 20, 90))
         game = home.write("show.ini", SHOW)
         port = tb.free_udp_port()
-        env = home.env(DISPLAY=x.name)
+        env = home.env(DISPLAY=x.display)
         env.pop("SDL_VIDEODRIVER", None)
         if tb.SANITIZED:
             # The X11 driver's own modules leave what LeakSanitizer cannot
@@ -183,10 +140,10 @@ def run_show(test, mode_args):
         try:
             server.wait_listening()
             tb.wait_until_answering(port)
-            found = x.windows()
+            found = show_windows(x)
             test.assertEqual(sorted(found), sorted(PLACES), "one window per top-level item")
             for title, (wid, _, _) in found.items():
-                x.run(["xdotool", "windowmove", wid, str(PLACES[title][0]), str(PLACES[title][1])])
+                x.xdotool("windowmove", wid, str(PLACES[title][0]), str(PLACES[title][1]))
             shots = {}
 
             def capture(name):
@@ -208,11 +165,11 @@ def run_show(test, mode_args):
             # Cover the score window with the bar window, then uncover it:
             # its content must come back.
             score_id, bar_id = found["Live score"][0], found["Live bar"][0]
-            x.run(["xdotool", "windowmove", bar_id, "0", "200"])
-            x.run(["xdotool", "windowraise", bar_id])
+            x.xdotool("windowmove", bar_id, "0", "200")
+            x.xdotool("windowraise", bar_id)
             tb.sync(port)
-            x.run(["xdotool", "windowmove", bar_id, str(PLACES["Live bar"][0]), str(PLACES["Live bar"][1])])
-            got = x.wait_for_pixels(score_id, shots["commands"]["Live score"])
+            x.xdotool("windowmove", bar_id, str(PLACES["Live bar"][0]), str(PLACES["Live bar"][1]))
+            got = wait_for_pixels(x, score_id, shots["commands"]["Live score"])
             test.assertTrue(got == shots["commands"]["Live score"], "the uncovered window is drawn again")
             capture("uncovered")
 

@@ -95,51 +95,20 @@ def stored_value(game_file, group, key):
     raise AssertionError("%s has no %s in [%s]" % (game_file, key, group))
 
 
-class WineProcess:
+class WineProcess(tb.Process):
     """A Windows program started through Wine, its output collected in
-    files."""
+    files. Clean-up kills it at once: nothing of it is checked by then."""
+
+    STOP_SIGNAL = signal.SIGKILL
 
     def __init__(self, suite, args, name):
-        self.out_path = os.path.join(suite.tmp, "%s-%d.out" % (name, id(self)))
-        self.err_path = os.path.join(suite.tmp, "%s-%d.err" % (name, id(self)))
-        self._out = open(self.out_path, "wb")
-        self._err = open(self.err_path, "wb")
-        self.proc = subprocess.Popen(["wine"] + list(args), stdout=self._out, stderr=self._err,
-                                     stdin=subprocess.DEVNULL, env=suite.env, cwd=suite.app)
-
-    def output(self):
-        with open(self.out_path, "rb") as f:
-            out = f.read()
-        with open(self.err_path, "rb") as f:
-            err = f.read()
-        return out.decode("latin-1") + err.decode("latin-1")
+        super().__init__(["wine"] + list(args), suite.tmp, name, suite.env, suite.app, stdin=subprocess.DEVNULL)
 
     def wait_for(self, pattern, timeout=START_TIMEOUT):
-        rx = re.compile(pattern)
-
-        def seen():
-            if rx.search(self.output()):
-                return True
-            if self.proc.poll() is not None:
-                raise AssertionError("ended (status %s) before %r appeared; output:\n%s"
-                                     % (self.proc.returncode, pattern, self.output()))
-            return False
-
-        wait_until("%r in the output:\n%s" % (pattern, self.output()), seen, timeout)
+        return super().wait_for(pattern, timeout, stream="both")
 
     def wait_exit(self, timeout=RUN_TIMEOUT):
-        try:
-            return self.proc.wait(timeout)
-        finally:
-            self._out.close()
-            self._err.close()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self._out.close()
-        self._err.close()
+        return super().wait_exit(timeout)
 
 
 class WindowsBuildUnderWine(unittest.TestCase):
@@ -154,17 +123,16 @@ class WindowsBuildUnderWine(unittest.TestCase):
         with zipfile.ZipFile(ZIP) as z:
             z.extractall(cls.tmp)
         cls.app = os.path.join(cls.tmp, PACKAGE)
-        cls.xvfb = None
+        cls.screen = None
         try:
-            cls.start_xvfb()
-            env = dict(os.environ)
+            cls.screen = tb.VirtualScreen("1024x768x24").__enter__()
+            env = cls.screen.env()
             env.pop("SDL_VIDEODRIVER", None)
             env.pop("LC_ALL", None)
             env.update({
                 # Wine reads Linux file names and command lines in this
                 # character set.
                 "LANG": "C.UTF-8",
-                "DISPLAY": cls.display,
                 "HOME": cls.tmp,
                 "WINEPREFIX": os.path.join(cls.tmp, "prefix"),
                 "WINEDEBUG": "-all",
@@ -180,26 +148,12 @@ class WindowsBuildUnderWine(unittest.TestCase):
             raise
 
     @classmethod
-    def start_xvfb(cls):
-        rfd, wfd = os.pipe()
-        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"], pass_fds=(wfd,), stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        with os.fdopen(rfd) as r:
-            number = r.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        cls.display = ":" + number
-
-    @classmethod
     def tearDownClass(cls):
         if getattr(cls, "env", None) is not None:
             subprocess.run(["wineserver", "-k"], env=cls.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
-        if cls.xvfb is not None:
-            cls.xvfb.terminate()
-            cls.xvfb.wait()
+        if cls.screen is not None:
+            cls.screen.stop()
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def setUp(self):
