@@ -154,12 +154,7 @@ current_counter = 5
 class ResumedOnScreenTest(unittest.TestCase):
     def test_second_start_shows_the_saved_values(self):
         with tb.TempHome() as home, tb.VirtualScreen("800x600x24") as screen:
-            env = home.env(SDL_VIDEODRIVER="x11", DISPLAY=screen.display)
-            if tb.SANITIZED:
-                # The X11 driver loads and unloads system libraries whose
-                # leaks the leak checker can no longer name; the dummy-driver
-                # round trip above checks our own code for leaks.
-                env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+            env = screen.program_env(home)
             game = home.write("show/game.ini", ON_SCREEN_SHOW.format(font=tb.MONO_FONT))
             port = tb.free_udp_port()
 

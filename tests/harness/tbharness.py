@@ -339,6 +339,18 @@ class VirtualScreen:
         env["DISPLAY"] = self.display
         return env
 
+    def program_env(self, home):
+        """The environment for a program that opens real windows here: the
+        home's, SDL's own choice of driver (X11), this DISPLAY. Under the
+        sanitizers the leak check is off: the X11 driver loads and unloads
+        D-Bus and GL modules whose left-overs LeakSanitizer cannot name;
+        our own leaks are checked by the dummy-driver runs."""
+        env = home.env(DISPLAY=self.display)
+        env.pop("SDL_VIDEODRIVER", None)
+        if SANITIZED:
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        return env
+
     def windows(self):
         """{title: [(id, width, height), ...]} of every named window."""
         out = subprocess.run(["xwininfo", "-root", "-tree", "-display", self.display],

@@ -129,12 +129,7 @@ def run_show(test, mode_args):
         write_png(os.path.join(home.path, "back.png"), 140, 50, (90, 20, 90))
         game = home.write("show.ini", SHOW)
         port = tb.free_udp_port()
-        env = home.env(DISPLAY=x.display)
-        env.pop("SDL_VIDEODRIVER", None)
-        if tb.SANITIZED:
-            # The X11 driver's own modules leave what LeakSanitizer cannot
-            # name; the dummy-driver runs check our leaks.
-            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        env = x.program_env(home)
         server = tb.Server(home, ["-g", game, "-f", tb.FONT_DIR, "-i", home.path, "-p", str(port)] + mode_args,
                            env=env)
         try:

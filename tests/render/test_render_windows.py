@@ -88,13 +88,7 @@ class ServerWindowsTest(unittest.TestCase):
             write_png(os.path.join(home.path, "caption.png"), 120, 30, (0, 120, 0))
             game = home.write("show.ini", SHOW)
             port = tb.free_udp_port()
-            env = home.env(DISPLAY=x.display)
-            env.pop("SDL_VIDEODRIVER", None)  # the real X11 driver this time
-            if tb.SANITIZED:
-                # The X11 driver loads and unloads D-Bus and GL modules whose
-                # left-overs LeakSanitizer cannot name; our own leaks are
-                # checked by the dummy-driver runs of the same server.
-                env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+            env = x.program_env(home)  # the real X11 driver this time
             server = tb.Server(home, ["-g", game, "-f", tb.FONT_DIR, "-p", str(port)], env=env)
             try:
                 server.wait_listening()

@@ -425,7 +425,7 @@ class CloseButtonTest(ServerCase):
         for extra, saves in (([], False), (["--autosave", "3600"], True)):
             with self.subTest(extra=extra), tb.TempHome() as home, tb.VirtualScreen("800x600x24") as screen:
                 game = home.write("demo.ini", GAME)
-                env = home.env(DISPLAY=screen.display, SDL_VIDEODRIVER="x11")
+                env = screen.program_env(home)
                 server, port = self.start(home, extra, env=env)
                 tb.send_udp(port, "counter_inc|score")
                 tb.sync(port)
