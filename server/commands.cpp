@@ -13,30 +13,6 @@
 
 bool do_loops = false;
 
-static void write_value(uItem *item, const char *key, uint64_t value) {
-    char buff[32];
-    snprintf(buff, sizeof(buff), "0x%llX", static_cast<unsigned long long>(value));
-    if (config_ini != nullptr && item->common.ini_group != nullptr)
-        INI_UpdateItem(config_ini, item->common.ini_group, key, buff);
-}
-
-static void write_timer(uItem *item) { write_value(item, "current_time", item->t.timer.ticks); }
-
-static void write_counter(uItem *item) {
-    write_value(item, "current_counter", static_cast<uint64_t>(item->t.counter.counter));
-}
-
-// A failed save is logged and keeps the values in memory for the next save.
-static bool save_game_file(void) { return save_game_document(); }
-
-static void flush_all(void) {
-    for (uint32_t i = 0; i < timer_count; i++) write_timer(timers[i]);
-    for (uint32_t i = 0; i < counter_count; i++) write_counter(counters[i]);
-    if (save_game_file()) note_values_saved();
-}
-
-void save_all_values(void) { flush_all(); }
-
 static bool timer_index_ok(int64_t idx) { return static_cast<uint64_t>(idx) < timer_count; }
 
 static bool counter_index_ok(int64_t idx) { return static_cast<uint64_t>(idx) < counter_count; }
@@ -51,8 +27,8 @@ static void start_timer(uItem *item) {
 
 static void stop_timer(uItem *item) {
     item->t.timer.status = eSTATUS_STOPPED;
-    write_timer(item);
-    save_game_file();
+    store_timer_value(item);
+    save_game_document();
 }
 
 // A running timer counts on from the new value from now on.
@@ -134,18 +110,18 @@ void process_command(uCommandDetail *detail) {
     int64_t idx = detail->idx;
     switch (detail->op) {
     case eCMD_FLUSH:
-        flush_all();
+        save_all_values();
         break;
     case eCMD_SHUTDOWN:
         do_loops = false;
-        flush_all();
+        save_all_values();
         break;
     case eCMD_STOP_ALL_TIMERS:
         for (uint32_t i = 0; i < timer_count; i++) {
             timers[i]->t.timer.status = eSTATUS_STOPPED;
-            write_timer(timers[i]);
+            store_timer_value(timers[i]);
         }
-        save_game_file();
+        save_game_document();
         break;
     case eCMD_START_ALL_TIMERS:
         for (uint32_t i = 0; i < timer_count; i++) start_timer(timers[i]);

@@ -12,9 +12,6 @@
 extern bool do_loops;
 
 void process_command(uCommandDetail *detail);
-// Writes every timer and counter into the game document and saves it, as
-// "flush" does.
-void save_all_values(void);
 
 // Timers and countdowns. A timer's `ticks` is its elapsed time; a countdown
 // (`countdown` > 0) shows what is left of its duration instead.

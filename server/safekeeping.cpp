@@ -10,7 +10,6 @@
 #include "common/logwrite.h"
 #include "common/platform.h"
 #include "server/args.h"
-#include "server/commands.h"
 #include "server/ini_stuff.h"
 #include "server/items.h"
 #include "server/main.h"
@@ -158,6 +157,25 @@ bool save_game_document(void) {
     }
     if (ok) remember(game_file);
     return ok;
+}
+
+static void store_value(uItem *item, const char *key, uint64_t value) {
+    char buff[32];
+    snprintf(buff, sizeof(buff), "0x%llX", static_cast<unsigned long long>(value));
+    if (config_ini != nullptr && item->common.ini_group != nullptr)
+        INI_UpdateItem(config_ini, item->common.ini_group, key, buff);
+}
+
+void store_timer_value(uItem *item) { store_value(item, "current_time", item->t.timer.ticks); }
+
+void store_counter_value(uItem *item) {
+    store_value(item, "current_counter", static_cast<uint64_t>(item->t.counter.counter));
+}
+
+void save_all_values(void) {
+    for (uint32_t i = 0; i < timer_count; i++) store_timer_value(timers[i]);
+    for (uint32_t i = 0; i < counter_count; i++) store_counter_value(counters[i]);
+    if (save_game_document()) note_values_saved();
 }
 
 void note_values_saved(void) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/ini.h"
+#include "server/main.h"
 
 constexpr uint32_t AUTOSAVE_MAX_SECONDS = 3600;
 
@@ -22,6 +23,13 @@ bool parse_autosave_seconds(const char *text, uint32_t *seconds);
 void remember_game_file(void);
 // The values as loaded count as saved.
 void safekeeping_start(void);
+// Write a timer's elapsed time ("current_time") or a counter's value
+// ("current_counter") into the game document, as "0x" and hexadecimal.
+void store_timer_value(uItem *item);
+void store_counter_value(uItem *item);
+// Writes every timer and counter into the game document and saves it, as
+// "flush" does.
+void save_all_values(void);
 // Writes `config_ini` to `game_file`. When the file changed on disk since it
 // was loaded or last saved, the file as it is now gets only the values
 // ("current_counter", "current_time" of the server's items) and becomes the
