@@ -36,14 +36,23 @@ int ascii_casecmp(const char *a, const char *b) {
     }
 }
 
-// The text must read back exactly as typed, and a port above 65535 is
-// refused rather than cut to its low 16 bits.
+// A value above max is refused rather than cut to fit.
+bool parse_plain_decimal(const char *text, uint32_t max, uint32_t *value) {
+    if (text == nullptr || text[0] < '0' || text[0] > '9' || (text[0] == '0' && text[1] != '\0')) return false;
+    uint32_t v = 0;
+    for (const char *p = text; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9') return false;
+        uint32_t digit = static_cast<uint32_t>(*p - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    *value = v;
+    return true;
+}
+
 bool parse_port_number(const char *text, uint16_t *port) {
-    if (text == nullptr) return false;
-    unsigned long value = strtoul(text, nullptr, 10);
-    char printed[32];
-    snprintf(printed, sizeof(printed), "%lu", value);
-    if (strcmp(printed, text) != 0 || value > 65535) return false;
+    uint32_t value = 0;
+    if (!parse_plain_decimal(text, 65535, &value)) return false;
     *port = static_cast<uint16_t>(value);
     return true;
 }

@@ -14,8 +14,10 @@ char *lowercase(char *s);
 // strcasecmp for ASCII letters only, so the answer does not depend on the
 // process locale: <0, 0 or >0 as a sorts before, equal to or after b.
 int ascii_casecmp(const char *a, const char *b);
-// A port number written as plain decimal digits 0..65535 (no sign, blanks,
-// leading zeros or trailing text); false leaves *port alone.
+// A number written as plain decimal digits, 0 to max: no sign, blanks,
+// leading zeros or trailing text. False leaves *value alone.
+bool parse_plain_decimal(const char *text, uint32_t max, uint32_t *value);
+// A port number, 0 to 65535, as parse_plain_decimal reads it.
 bool parse_port_number(const char *text, uint16_t *port);
 // Reverse the byte order of a 32-bit value.
 uint32_t SwapBE(uint32_t x);

@@ -9,6 +9,7 @@
 
 #include "common/logwrite.h"
 #include "common/platform.h"
+#include "common/utils.h"
 #include "server/args.h"
 #include "server/ini_stuff.h"
 #include "server/items.h"
@@ -119,15 +120,7 @@ bool values_unsaved(void) {
 }  // namespace
 
 bool parse_autosave_seconds(const char *text, uint32_t *seconds) {
-    if (text == nullptr || text[0] < '0' || text[0] > '9' || (text[0] == '0' && text[1] != '\0')) return false;
-    uint32_t v = 0;
-    for (const char *p = text; *p != '\0'; p++) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + static_cast<uint32_t>(*p - '0');
-        if (v > AUTOSAVE_MAX_SECONDS) return false;
-    }
-    *seconds = v;
-    return true;
+    return parse_plain_decimal(text, AUTOSAVE_MAX_SECONDS, seconds);
 }
 
 void remember_game_file(void) {

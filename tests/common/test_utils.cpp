@@ -56,4 +56,39 @@ TEST(Utils, HexNumbers) {
     EXPECT_EQ(ascii_parse_hexnumber(nullptr), 0u);
 }
 
+TEST(Utils, PlainDecimalNumbers) {
+    struct {
+        const char *in;
+        uint32_t max;
+        bool ok;
+        uint32_t out;
+    } cases[] = {
+        {"0", 10, true, 0},
+        {"7", 10, true, 7},
+        {"10", 10, true, 10},
+        {"11", 10, false, 0},
+        {"", 10, false, 0},
+        {"007", 10, false, 0},
+        {"+5", 10, false, 0},
+        {"-1", 10, false, 0},
+        {" 5", 10, false, 0},
+        {"5 ", 10, false, 0},
+        {"0x5", 10, false, 0},
+        {"4294967295", 4294967295u, true, 4294967295u},
+        {"4294967296", 4294967295u, false, 0},
+        {"99999999999999999999", 4294967295u, false, 0},
+    };
+    for (auto &c : cases) {
+        uint32_t v = 12345;
+        EXPECT_EQ(parse_plain_decimal(c.in, c.max, &v), c.ok) << c.in;
+        EXPECT_EQ(v, c.ok ? c.out : 12345u) << c.in << ": a refused text leaves the value alone";
+    }
+    EXPECT_FALSE(parse_plain_decimal(nullptr, 10, nullptr));
+    uint16_t port = 1;
+    EXPECT_TRUE(parse_port_number("65535", &port));
+    EXPECT_EQ(port, 65535);
+    EXPECT_FALSE(parse_port_number("65536", &port));
+    EXPECT_EQ(port, 65535);
+}
+
 }  // namespace

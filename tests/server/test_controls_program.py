@@ -33,14 +33,8 @@ countdown = %d
 """
 
 
-def read(path):
-    with open(path, newline="") as f:
-        return f.read()
-
-
-def stored(text, group, key):
-    m = re.search(r"^\[%s\]\n(?:(?!\[).*\n)*?%s = (.*)$" % (re.escape(group), key), text, re.M)
-    return m.group(1) if m else None
+read = tb.read_text
+stored = tb.stored
 
 
 class ControlsTest(unittest.TestCase):

@@ -30,19 +30,12 @@ DEFAULT_LINE = "Default mode: one frame every 250 ms\n"
 
 
 def write_settings(home, text):
-    os.makedirs(os.path.dirname(home.settings_path()), exist_ok=True)
-    with open(home.settings_path(), "w") as f:
-        f.write(text)
+    home.write(home.settings_path(), text)
 
 
 def saved_value(path, key):
-    """The first value of key in the saved game file, as a number."""
-    with open(path) as f:
-        for line in f:
-            name, _, value = line.partition("=")
-            if name.strip() == key:
-                return int(value.strip(), 0)
-    raise AssertionError("%s not in %s" % (key, path))
+    """The saved value of the show's one counter or timer, as a number."""
+    return tb.read_values(path)["counter_0" if key == "current_counter" else "timer_0"][key]
 
 
 class LiveModeTest(unittest.TestCase):

@@ -72,8 +72,7 @@ def ini_groups(text):
 
 
 def counter_value(path, group="counter_0"):
-    value = ini_groups(read(path))[0].get(group, {}).get("current_counter")
-    return None if value is None else int(value, 16)
+    return tb.read_values(path).get(group, {}).get("current_counter")
 
 
 def leftovers(folder, name):
@@ -102,9 +101,7 @@ def wait_until(check, what, timeout=30.0):
 
 
 def write_settings(home, text):
-    os.makedirs(os.path.dirname(home.settings_path()), exist_ok=True)
-    with open(home.settings_path(), "w") as f:
-        f.write("[tickboard_server]\nport = 32500\n" + text)
+    home.write(home.settings_path(), "[tickboard_server]\nport = 32500\n" + text)
 
 
 class ServerCase(unittest.TestCase):

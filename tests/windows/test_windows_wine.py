@@ -84,15 +84,7 @@ def holders(path):
 
 def stored_value(game_file, group, key):
     """The value of key in [group] of a saved game file, as an integer."""
-    current = None
-    with open(game_file) as f:
-        for line in f:
-            line = line.strip()
-            if line.startswith("["):
-                current = line[1:-1]
-            elif current == group and line.split("=")[0].strip() == key:
-                return int(line.split("=", 1)[1].strip(), 0)
-    raise AssertionError("%s has no %s in [%s]" % (game_file, key, group))
+    return tb.read_values(game_file)[group][key]
 
 
 class WineProcess(tb.Process):
