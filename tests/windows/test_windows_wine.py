@@ -58,28 +58,41 @@ def wait_until(what, check, timeout):
 
 
 def holders(path):
-    """Process ids of the programs that have the file open (not Wine's own
-    server, which keeps every file its programs open)."""
+    """The programs that have the file open, as {process id: name} (not
+    Wine's own server, which keeps every file its programs open)."""
     target = os.path.realpath(path)
-    pids = []
+    found = {}
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
         try:
             with open("/proc/%s/comm" % pid) as f:
-                if f.read().startswith("wineserver"):
-                    continue
+                name = f.read().strip()
+            if name.startswith("wineserver"):
+                continue
             fds = os.listdir("/proc/%s/fd" % pid)
         except OSError:
             continue
         for fd in fds:
             try:
                 if os.readlink("/proc/%s/fd/%s" % (pid, fd)) == target:
-                    pids.append(int(pid))
+                    found[int(pid)] = name
                     break
             except OSError:
                 pass
-    return pids
+    return found
+
+
+def kill_holders(path):
+    """Kills every program but tickboard's own that holds the file (the
+    server opens it for a moment while it saves); true once none is left."""
+    found = {pid: name for pid, name in holders(path).items() if not name.startswith("tickboard")}
+    for pid in found:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return not found
 
 
 def stored_value(game_file, group, key):
@@ -261,8 +274,10 @@ class WindowsBuildUnderWine(unittest.TestCase):
         # Windows refuses to replace a file that another program holds open
         # (an editor, a backup or virus scanner); here a console command
         # reading it as its input.
+        # Wine runs cmd and the ping it starts as two processes that both
+        # hold the file; wait for the ping, which holds it to the end.
         holder = self.start(["cmd", "/c", "ping -n 3600 127.0.0.1 >nul <%s" % win_path(game)], "holder")
-        pids = wait_until("a program holding " + game, lambda: holders(game), START_TIMEOUT)
+        wait_until("ping holding " + game, lambda: "ping" in holders(game).values(), START_TIMEOUT)
         self.client("counter_set|deaths|6")
         self.client("flush")
         tb.sync(self.port)
@@ -271,10 +286,8 @@ class WindowsBuildUnderWine(unittest.TestCase):
         self.assertEqual(glob.glob(os.path.join(os.path.dirname(game), ".*")), [])
 
         # Once the file is free, the next save writes the value kept in memory.
-        for pid in pids:
-            os.kill(pid, signal.SIGKILL)
         holder.stop()
-        wait_until("the file let go", lambda: not holders(game), RUN_TIMEOUT)
+        wait_until("the file let go", lambda: kill_holders(game), RUN_TIMEOUT)
 
         def saved():
             self.client("flush")
