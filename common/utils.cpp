@@ -37,16 +37,23 @@ int ascii_casecmp(const char *a, const char *b) {
 }
 
 // A value above max is refused rather than cut to fit.
-bool parse_plain_decimal(const char *text, uint32_t max, uint32_t *value) {
-    if (text == nullptr || text[0] < '0' || text[0] > '9' || (text[0] == '0' && text[1] != '\0')) return false;
-    uint32_t v = 0;
+bool parse_digits(const char *text, uint64_t max, uint64_t *value) {
+    if (text == nullptr || *text == '\0') return false;
+    uint64_t v = 0;
     for (const char *p = text; *p != '\0'; p++) {
         if (*p < '0' || *p > '9') return false;
-        uint32_t digit = static_cast<uint32_t>(*p - '0');
+        uint64_t digit = static_cast<uint64_t>(*p - '0');
         if (v > (max - digit) / 10) return false;
         v = v * 10 + digit;
     }
     *value = v;
+    return true;
+}
+
+bool parse_plain_decimal(const char *text, uint32_t max, uint32_t *value) {
+    uint64_t v = 0;
+    if (text == nullptr || (text[0] == '0' && text[1] != '\0') || !parse_digits(text, max, &v)) return false;
+    *value = static_cast<uint32_t>(v);
     return true;
 }
 

@@ -14,8 +14,10 @@ char *lowercase(char *s);
 // strcasecmp for ASCII letters only, so the answer does not depend on the
 // process locale: <0, 0 or >0 as a sorts before, equal to or after b.
 int ascii_casecmp(const char *a, const char *b);
-// A number written as plain decimal digits, 0 to max: no sign, blanks,
-// leading zeros or trailing text. False leaves *value alone.
+// Decimal digits only, at least one, value 0 to max (leading zeros allowed,
+// no wrap-around). False leaves *value alone.
+bool parse_digits(const char *text, uint64_t max, uint64_t *value);
+// As parse_digits, without leading zeros: the form ports and settings take.
 bool parse_plain_decimal(const char *text, uint32_t max, uint32_t *value);
 // A port number, 0 to 65535, as parse_plain_decimal reads it.
 bool parse_port_number(const char *text, uint16_t *port);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/utils.h"
 #include "common/version.h"
 #include "server/items.h"
 
@@ -85,23 +86,9 @@ char *read_number(char *s, int64_t *val) {
     return s;
 }
 
-// Digits only, at least one, value at most max; no wrap-around.
-static bool read_digits(const char *s, uint64_t max, uint64_t *val) {
-    if (*s == 0) return false;
-    uint64_t v = 0;
-    for (; *s != 0; s++) {
-        if (*s < '0' || *s > '9') return false;
-        uint64_t digit = static_cast<uint64_t>(*s - '0');
-        if (v > (max - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    *val = v;
-    return true;
-}
-
 bool read_milliseconds(const char *s, int64_t *val) {
     uint64_t v = 0;
-    if (s == nullptr || !read_digits(s, INT64_MAX, &v)) return false;
+    if (!parse_digits(s, INT64_MAX, &v)) return false;
     *val = static_cast<int64_t>(v);
     return true;
 }
@@ -113,7 +100,7 @@ bool read_delta(const char *s, int64_t *val) {
     // The negative side reaches one further: -9223372036854775808.
     uint64_t max = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
     uint64_t v = 0;
-    if (!read_digits(s, max, &v)) return false;
+    if (!parse_digits(s, max, &v)) return false;
     *val = static_cast<int64_t>(negative ? 0 - v : v);
     return true;
 }

@@ -84,6 +84,15 @@ TEST(Utils, PlainDecimalNumbers) {
         EXPECT_EQ(v, c.ok ? c.out : 12345u) << c.in << ": a refused text leaves the value alone";
     }
     EXPECT_FALSE(parse_plain_decimal(nullptr, 10, nullptr));
+    // The bare digit reader takes leading zeros and the whole 64-bit range.
+    uint64_t wide = 1;
+    EXPECT_TRUE(parse_digits("007", 10, &wide));
+    EXPECT_EQ(wide, 7u);
+    EXPECT_TRUE(parse_digits("18446744073709551615", UINT64_MAX, &wide));
+    EXPECT_EQ(wide, UINT64_MAX);
+    EXPECT_FALSE(parse_digits("18446744073709551616", UINT64_MAX, &wide));
+    EXPECT_FALSE(parse_digits("", 10, &wide));
+    EXPECT_EQ(wide, UINT64_MAX);
     uint16_t port = 1;
     EXPECT_TRUE(parse_port_number("65535", &port));
     EXPECT_EQ(port, 65535);

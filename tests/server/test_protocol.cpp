@@ -36,6 +36,17 @@ protected:
         parse_command(&d, cmdHead, namedItem, valStart);
         return d;
     }
+
+    void expect_records(const std::vector<DatagramCase> &cases) {
+        for (const DatagramCase &c : cases) {
+            uCommandDetail d = parse(c.payload);
+            SCOPED_TRACE("datagram: " + c.payload);
+            EXPECT_EQ(d.op, c.op);
+            EXPECT_EQ(d.idx, c.idx);
+            EXPECT_EQ(d.val1, c.val1);
+            EXPECT_EQ(d.val2, c.val2);
+        }
+    }
 };
 
 std::string padded_hello() { return "hello\n" + std::string(121, 'x') + std::string(1, '\0'); }
@@ -103,14 +114,7 @@ TEST_F(ProtocolTest, DatagramsParseToTheirRecords) {
         {std::string("\0hello", 6), -1, -1, -1, -1},
         {"|hello", -1, -1, -1, -1},
     };
-    for (const DatagramCase &c : cases) {
-        uCommandDetail d = parse(c.payload);
-        SCOPED_TRACE("datagram: " + c.payload);
-        EXPECT_EQ(d.op, c.op);
-        EXPECT_EQ(d.idx, c.idx);
-        EXPECT_EQ(d.val1, c.val1);
-        EXPECT_EQ(d.val2, c.val2);
-    }
+    expect_records(cases);
 }
 
 TEST_F(ProtocolTest, ReceiveStepCutsOnlyTheFirstTwoBars) {
@@ -229,14 +233,7 @@ TEST_F(ProtocolTest, NewerWordsParseToTheirRecords) {
         {"get_score", -1, -1, -1, -1},
         {"counter_ad|score|1", -1, -1, -1, -1},
     };
-    for (const DatagramCase &c : cases) {
-        uCommandDetail d = parse(c.payload);
-        SCOPED_TRACE("datagram: " + c.payload);
-        EXPECT_EQ(d.op, c.op);
-        EXPECT_EQ(d.idx, c.idx);
-        EXPECT_EQ(d.val1, c.val1);
-        EXPECT_EQ(d.val2, c.val2);
-    }
+    expect_records(cases);
 }
 
 // Names shared by a counter and a timer only occur in hand-made tables; get
