@@ -12,9 +12,8 @@
 #include "common/logwrite.h"
 #include "server/args.h"
 #include "server/frame.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
-#include "server/main.h"
 
 namespace {
 

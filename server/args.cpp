@@ -7,7 +7,7 @@
 
 #include "common/utils.h"
 #include "server/allow.h"
-#include "server/file_stuff.h"
+#include "server/paths.h"
 #include "server/live.h"
 #include "server/net.h"
 #include "server/safekeeping.h"

@@ -6,7 +6,7 @@
 
 #include "common/logwrite.h"
 #include "server/args.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
 #include "server/random.h"
 #include "server/safekeeping.h"

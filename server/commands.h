@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "server/main.h"
+#include "server/items.h"
 #include "server/protocol.h"
 
 // The frame loop runs while this is set; "shutdown" clears it.

@@ -13,7 +13,7 @@
 #include "server/allow.h"
 #include "server/args.h"
 #include "server/commands.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
 #include "server/net.h"
 #include "server/protocol.h"

@@ -3,7 +3,7 @@
 #ifndef TICKBOARD_SERVER_FRAME_H
 #define TICKBOARD_SERVER_FRAME_H
 
-#include "server/main.h"
+#include "server/items.h"
 
 // Starts SDL, SDL_image, SDL_ttf and SDL_net and defaults the font and image
 // folders; non-zero after a failure whose message was printed.

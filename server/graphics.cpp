@@ -7,7 +7,7 @@
 
 #include "common/logwrite.h"
 #include "server/args.h"
-#include "server/file_stuff.h"
+#include "server/paths.h"
 #include "server/items.h"
 
 namespace {

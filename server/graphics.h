@@ -14,7 +14,7 @@
 #ifndef TICKBOARD_SERVER_GRAPHICS_H
 #define TICKBOARD_SERVER_GRAPHICS_H
 
-#include "server/main.h"
+#include "server/items.h"
 
 // Both return 0 on success, 1 after logging the failure.
 int do_background_load(uItem *item, uCommon *common, uFont *font, uWindow *window);

@@ -20,7 +20,7 @@
 #ifndef TICKBOARD_SERVER_RENDER_H
 #define TICKBOARD_SERVER_RENDER_H
 
-#include "server/main.h"
+#include "server/items.h"
 
 // Copies the glyph of c from the atlas to dr (sets sr and dr's size); a
 // character outside the dictionary has width 0 and draws nothing. The caller

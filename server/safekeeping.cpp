@@ -11,9 +11,8 @@
 #include "common/platform.h"
 #include "common/utils.h"
 #include "server/args.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
-#include "server/main.h"
 
 uint32_t autosave_seconds = 0;
 

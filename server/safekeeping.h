@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/ini.h"
-#include "server/main.h"
+#include "server/items.h"
 
 constexpr uint32_t AUTOSAVE_MAX_SECONDS = 3600;
 

@@ -10,7 +10,7 @@
 #include "common/wire.h"
 #include "server/allow.h"
 #include "server/args.h"
-#include "server/file_stuff.h"
+#include "server/paths.h"
 #include "server/live.h"
 #include "server/net.h"
 #include "server/safekeeping.h"

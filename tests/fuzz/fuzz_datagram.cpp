@@ -8,9 +8,8 @@
 #include <cstring>
 
 #include "server/commands.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
-#include "server/main.h"
 #include "server/protocol.h"
 #include "tests/server/item_builders.h"
 

@@ -12,7 +12,7 @@
 #include "common/logwrite.h"
 #include "server/args.h"
 #include "server/frame.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
 #include "tests/support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/main.h"
+#include "server/items.h"
 
 // Folder of the DejaVu fonts (fonts-dejavu-core).
 extern const char *const kFontDir;

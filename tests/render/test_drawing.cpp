@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "render_fixture.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
 #include "server/render.h"
 

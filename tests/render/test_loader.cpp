@@ -12,8 +12,8 @@
 
 #include "render_fixture.h"
 #include "server/args.h"
-#include "server/file_stuff.h"
-#include "server/ini_stuff.h"
+#include "server/paths.h"
+#include "server/loader.h"
 #include "server/items.h"
 
 namespace {

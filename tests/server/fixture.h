@@ -11,9 +11,8 @@
 
 #include "server/args.h"
 #include "server/frame.h"
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 #include "server/items.h"
-#include "server/main.h"
 #include "tests/server/item_builders.h"
 #include "tests/support/test_support.h"
 

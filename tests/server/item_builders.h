@@ -9,7 +9,6 @@
 #include <string>
 
 #include "server/items.h"
-#include "server/main.h"
 
 // Empty tables, made by the server's own create_item_tables; release with
 // shutdown_counters_and_timers() or shutdown_server().

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "server/file_stuff.h"
+#include "server/paths.h"
 #include "server/frame.h"
 #include "server/live.h"
 #include "server/net.h"

@@ -17,13 +17,13 @@
 //
 // Ownership: every string stored in an item is a heap string (malloc/strdup)
 // owned by that item and freed with free() at shutdown.
-#ifndef TICKBOARD_SERVER_INI_STUFF_H
-#define TICKBOARD_SERVER_INI_STUFF_H
+#ifndef TICKBOARD_SERVER_LOADER_H
+#define TICKBOARD_SERVER_LOADER_H
 
 #include <cstdint>
 
 #include "common/ini.h"
-#include "server/main.h"
+#include "server/items.h"
 
 // The game document, loaded by LoadGameConfig for the whole run and written
 // back by the saves of server/commands.h.

@@ -1,6 +1,6 @@
 // Game configuration loader: the header section, one section per item, and
 // the tables of server/main.h filled in record order.
-#include "server/ini_stuff.h"
+#include "server/loader.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -13,7 +13,7 @@
 #include "common/platform.h"
 #include "common/utils.h"
 #include "server/args.h"
-#include "server/file_stuff.h"
+#include "server/paths.h"
 #include "server/graphics.h"
 #include "server/items.h"
 

@@ -1,6 +1,6 @@
 // Path helpers.
-#ifndef TICKBOARD_SERVER_FILE_STUFF_H
-#define TICKBOARD_SERVER_FILE_STUFF_H
+#ifndef TICKBOARD_SERVER_PATHS_H
+#define TICKBOARD_SERVER_PATHS_H
 
 // New heap strings (caller frees): the preference folder, or the program's
 // own folder, followed by fn; null when SDL cannot give the folder.

@@ -1,6 +1,6 @@
 // Path helpers: files in the preference or program folder, and separator
 // clean-up for the paths the loaders build.
-#include "server/file_stuff.h"
+#include "server/paths.h"
 
 #include <SDL.h>
 
