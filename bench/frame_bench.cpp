@@ -4,16 +4,18 @@
 // Usage: frame_bench GAME_FILE [FRAMES]
 // Prints: "frame_us <mean> present_only_us <mean> windows <n> records <n>".
 #include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/logwrite.h"
-#include "server/args.h"
-#include "server/frame.h"
-#include "server/loader.h"
 #include "server/items.h"
+#include "server/loader.h"
+#include "server/loop.h"
+#include "server/options.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ double mean_us(void (*f)(), int frames) {
     double t0 = now_us();
     for (int i = 0; i < frames; i++) {
         f();
-        process_sdl_events();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
     }
     return (now_us() - t0) / frames;
 }
@@ -53,8 +57,10 @@ int main(int argc, char **argv) {
     int frames = argc > 2 ? atoi(argv[2]) : 200;
     if (frames < 1) frames = 1;
     LogWrite_Startup(0, LOG_ERROR | LOG_STDERR, 0);
-    game_file = strdup(argv[1]);
-    if (do_init() != 0 || LoadGameConfig() != 0) {
+    ServerOptions opts;
+    opts.game_file = argv[1];
+    bool started = SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == 0 && IMG_Init(IMG_INIT_PNG) != 0 && TTF_Init() == 0;
+    if (!started || !check_options(&opts) || LoadGameConfig(opts) != 0) {
         fprintf(stderr, "frame_bench: could not load %s\n", argv[1]);
         return 1;
     }
@@ -62,6 +68,9 @@ int main(int argc, char **argv) {
     double floor = mean_us(present_only, frames);
     printf("frame_us %.1f present_only_us %.1f windows %d records %u\n", frame, floor, window_count(), total_count);
     shutdown_server();
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
     LogWrite_Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/command_words.h"
 #include "common/logwrite.h"
 #include "common/utils.h"
 #include "common/wire.h"
@@ -77,36 +78,8 @@ bool arg_SetHelpBool(void *, uArgument *, uArgument *) {
 
 // Printed after the option list: the command words the server accepts.
 bool arg_PostSyntax(void *, uArgument *, uArgument *) {
-    fputs(
-        "tickboard_client is a client/server app for doing timers and counters\n"
-        "for OBS.\n"
-        "\n"
-        "Server\n"
-        "======\n"
-        "shutdown - Shuts server down\n"
-        "flush - Saves the current values into the game file\n"
-        "get|NAME - Prints the value of the counter or timer named X\n"
-        "\n"
-        "Timers\n"
-        "======\n"
-        "timer_start|NAME_OF_TIMER - Starts timer named X\n"
-        "timer_stop|NAME_OF_TIMER - Stops the timer named X\n"
-        "start_all_timers - Starts all timers.....\n"
-        "stop_all_timers - Stops all timers.....\n"
-        "timer_reset|NAME_OF_TIMER - Sets timer X back to 0 (a countdown gets its whole time back)\n"
-        "timer_set|NAME_OF_TIMER|MILLISECONDS - Sets the elapsed time of timer X to Y milliseconds\n"
-        "timer_toggle|NAME_OF_TIMER - Starts timer X when stopped, stops it when running\n"
-        "\n"
-        "Counters\n"
-        "========\n"
-        "counter_inc|NAME_OF_COUNTER - Adds 1 to counter named X\n"
-        "counter_dec|NAME_OF_COUNTER - Subs 1 from counter named X\n"
-        "counter_set|NAME_OF_COUNTER|VALUE - Sets counter X to value Y\n"
-        "counter_set_random|NAME_OF_COUNTER|MIN_NUMBER|MAX_NUMBER - Picks a random number >= min and <= max\n"
-        "counter_clear|NAME_OF_COUNTER - Resets counter to 0\n"
-        "counter_add|NAME_OF_COUNTER|DELTA - Adds Y to counter X (a leading - subtracts)\n"
-        "\n",
-        stdout);
+    fputs("tickboard_client is a client/server app for doing timers and counters\nfor OBS.\n\n", stdout);
+    print_command_help(stdout);
     return true;
 }
 

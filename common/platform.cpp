@@ -7,6 +7,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -74,6 +75,13 @@ bool plat_exists(const char *path) {
     std::wstring wpath;
     if (widen(path, &wpath) && GetFileAttributesW(wpath.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool plat_make_folder(const char *path) {
+    std::wstring wpath;
+    if (!widen(path, &wpath)) return false;
+    if (_wmkdir(wpath.c_str()) == 0 || errno == EEXIST) return true;
+    return false;
 }
 
 bool plat_is_separator(char c) { return c == '/' || c == '\\'; }
@@ -212,6 +220,8 @@ bool plat_exists(const char *path) {
     struct stat st;
     return stat(path, &st) == 0;
 }
+
+bool plat_make_folder(const char *path) { return mkdir(path, 0777) == 0 || errno == EEXIST; }
 
 bool plat_is_separator(char c) { return c == '/'; }
 

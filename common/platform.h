@@ -17,6 +17,9 @@ void plat_console_setup(void);
 FILE *plat_fopen(const char *path, const char *mode);
 // True when path names something that exists (file or folder).
 bool plat_exists(const char *path);
+// Makes the folder path (its parent must exist); true when it is there
+// afterwards, also when it already was. The reason is left in errno.
+bool plat_make_folder(const char *path);
 // True for a character that separates folders in a path: "/", and on
 // Windows also a backslash.
 bool plat_is_separator(char c);

@@ -37,15 +37,25 @@ int ascii_casecmp(const char *a, const char *b) {
 }
 
 // A value above max is refused rather than cut to fit.
-bool parse_digits(const char *text, uint64_t max, uint64_t *value) {
-    if (text == nullptr || *text == '\0') return false;
+bool scan_digits(const char *text, uint64_t max, uint64_t *value, const char **end) {
     uint64_t v = 0;
-    for (const char *p = text; *p != '\0'; p++) {
-        if (*p < '0' || *p > '9') return false;
+    bool fits = true;
+    const char *p = text;
+    while (p != nullptr && *p >= '0' && *p <= '9') {
         uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (v > (max - digit) / 10) return false;
+        if (digit > max || v > (max - digit) / 10) fits = false;
         v = v * 10 + digit;
+        p++;
     }
+    *value = v;
+    *end = p;
+    return fits && p != text;
+}
+
+bool parse_digits(const char *text, uint64_t max, uint64_t *value) {
+    uint64_t v = 0;
+    const char *end = nullptr;
+    if (text == nullptr || !scan_digits(text, max, &v, &end) || *end != '\0') return false;
     *value = v;
     return true;
 }

@@ -14,6 +14,11 @@ char *lowercase(char *s);
 // strcasecmp for ASCII letters only, so the answer does not depend on the
 // process locale: <0, 0 or >0 as a sorts before, equal to or after b.
 int ascii_casecmp(const char *a, const char *b);
+// The one digit reader: reads the run of ASCII decimal digits at the start
+// of text. *value gets the run's value modulo 2^64, *end the first character
+// after the run (text itself when there is no digit). True when the run holds
+// at least one digit and its value is at most max (no wrap-around).
+bool scan_digits(const char *text, uint64_t max, uint64_t *value, const char **end);
 // Decimal digits only, at least one, value 0 to max (leading zeros allowed,
 // no wrap-around). False leaves *value alone.
 bool parse_digits(const char *text, uint64_t max, uint64_t *value);

@@ -7,26 +7,23 @@
 #include <new>
 
 #include "common/logwrite.h"
+#include "common/utils.h"
 
 namespace {
-
-std::vector<uAllowEntry> lstAllow;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // Plain decimal without sign or leading zeros, at most `limit`; advances *p.
+// The entry is a copy that ends at `end`, so the digit run stops there.
 bool read_decimal(const char **p, const char *end, uint32_t limit, uint32_t *value) {
     const char *s = *p;
-    if (s >= end || *s < '0' || *s > '9') return false;
-    if (*s == '0' && s + 1 < end && s[1] >= '0' && s[1] <= '9') return false;
-    uint32_t v = 0;
-    while (s < end && *s >= '0' && *s <= '9') {
-        v = v * 10 + static_cast<uint32_t>(*s - '0');
-        if (v > limit) return false;
-        s++;
-    }
-    *p = s;
-    *value = v;
+    if (s >= end) return false;
+    uint64_t v = 0;
+    const char *after = s;
+    if (!scan_digits(s, limit, &v, &after) || after > end) return false;
+    if (*s == '0' && after - s > 1) return false;
+    *p = after;
+    *value = static_cast<uint32_t>(v);
     return true;
 }
 
@@ -90,19 +87,10 @@ bool allow_match(const std::vector<uAllowEntry> &list, uint32_t host_order_ip) {
     return false;
 }
 
-bool allow_list_set(const char *text, std::string *bad) { return allow_parse(text, &lstAllow, bad); }
-
-bool allow_list_active(void) { return !lstAllow.empty(); }
-
-bool sender_allowed(uint32_t network_order_ip, uint16_t network_order_port) {
+bool sender_allowed(const std::vector<uAllowEntry> &list, uint32_t network_order_ip, uint16_t network_order_port) {
     uint32_t ip = SDLNet_Read32(&network_order_ip);
-    if (allow_match(lstAllow, ip)) return true;
+    if (allow_match(list, ip)) return true;
     LOG_DEBUG_MSG("Dropped a datagram from %u.%u.%u.%u:%u: sender not in the allow list\n", ip >> 24, (ip >> 16) & 255,
                   (ip >> 8) & 255, ip & 255, static_cast<unsigned>(SDLNet_Read16(&network_order_port)));
     return false;
-}
-
-void allow_list_clear(void) {
-    std::vector<uAllowEntry> none;
-    lstAllow.swap(none);
 }

@@ -21,12 +21,8 @@ bool allow_parse(const char *text, std::vector<uAllowEntry> *out, std::string *b
 // True when the list is empty or an entry holds the address (host order).
 bool allow_match(const std::vector<uAllowEntry> &list, uint32_t host_order_ip);
 
-// The server's list, set once at start.
-bool allow_list_set(const char *text, std::string *bad);
-bool allow_list_active(void);
 // True when a datagram from ip (network byte order, as SDL_net gives it)
-// may be read; a refused one is traced with --debug.
-bool sender_allowed(uint32_t network_order_ip, uint16_t network_order_port);
-void allow_list_clear(void);
+// may be read under the list; a refused one is traced with --debug.
+bool sender_allowed(const std::vector<uAllowEntry> &list, uint32_t network_order_ip, uint16_t network_order_port);
 
 #endif

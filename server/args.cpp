@@ -2,21 +2,8 @@
 #include "server/args.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "common/utils.h"
-#include "server/allow.h"
-#include "server/paths.h"
-#include "server/live.h"
-#include "server/net.h"
-#include "server/safekeeping.h"
-
-char *font_dir = nullptr;
-char *image_dir = nullptr;
-char *game_file = nullptr;
-bool show_help = false;
-bool allow_from_command_line = false;
 
 uSwitch switches[] = {
     {"-f", true, false, "PATH", "Font directory", arg_SetFontDir},
@@ -33,57 +20,60 @@ uSwitch switches[] = {
     {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
 };
 
-bool replace_setting(char **slot, const char *value) {
-    char *copy = nullptr;
-    if (value != nullptr) {
-        copy = strdup(value);
-        if (copy == nullptr) return false;
-    }
-    free(*slot);
-    *slot = copy;
+namespace {
+
+ServerOptions *record(void *dataObj) { return static_cast<ServerOptions *>(dataObj); }
+
+const char *text_of(const uArgument *follower) { return follower != nullptr ? follower->arg : nullptr; }
+
+}  // namespace
+
+// For the folders and the game file the last one given wins.
+bool arg_SetFontDir(void *dataObj, uArgument *, uArgument *follower) {
+    if (text_of(follower) == nullptr) return false;
+    record(dataObj)->font_dir = follower->arg;
     return true;
 }
 
-// The last one given wins.
-static bool set_string(char **slot, uArgument *follower) {
-    return follower != nullptr && follower->arg != nullptr && replace_setting(slot, follower->arg);
-}
-
-bool arg_SetFontDir(void *, uArgument *, uArgument *follower) { return set_string(&font_dir, follower); }
-
-bool arg_SetImageDir(void *, uArgument *, uArgument *follower) { return set_string(&image_dir, follower); }
-
-bool arg_SetGameConfig(void *, uArgument *, uArgument *follower) { return set_string(&game_file, follower); }
-
-bool arg_SetPort(void *, uArgument *, uArgument *follower) {
-    uint16_t port = 0;
-    if (follower == nullptr || !parse_port_number(follower->arg, &port)) return false;
-    SetServerPort(port);
+bool arg_SetImageDir(void *dataObj, uArgument *, uArgument *follower) {
+    if (text_of(follower) == nullptr) return false;
+    record(dataObj)->image_dir = follower->arg;
     return true;
 }
 
-bool arg_SetAutosave(void *, uArgument *, uArgument *follower) {
-    return follower != nullptr && parse_autosave_seconds(follower->arg, &autosave_seconds);
+bool arg_SetGameConfig(void *dataObj, uArgument *, uArgument *follower) {
+    if (text_of(follower) == nullptr) return false;
+    record(dataObj)->game_file = follower->arg;
+    record(dataObj)->game_file_given = true;
+    return true;
 }
 
-bool arg_SetAllow(void *, uArgument *, uArgument *follower) {
-    if (follower == nullptr || follower->arg == nullptr) return false;
+bool arg_SetPort(void *dataObj, uArgument *, uArgument *follower) {
+    return parse_port_number(text_of(follower), &record(dataObj)->port);
+}
+
+bool arg_SetAutosave(void *dataObj, uArgument *, uArgument *follower) {
+    return parse_plain_decimal(text_of(follower), AUTOSAVE_MAX_SECONDS, &record(dataObj)->autosave_seconds);
+}
+
+bool arg_SetAllow(void *dataObj, uArgument *, uArgument *follower) {
+    if (text_of(follower) == nullptr) return false;
     std::string bad;
-    if (!allow_list_set(follower->arg, &bad)) {
+    if (!allow_parse(follower->arg, &record(dataObj)->allow, &bad)) {
         printf("--allow: \"%s\" is not an IPv4 address or address block\n", bad.c_str());
         return false;
     }
-    allow_from_command_line = true;
+    record(dataObj)->allow_from_command_line = true;
     return true;
 }
 
-bool arg_SetLive(void *, uArgument *, uArgument *) {
-    live_mode = true;
+bool arg_SetLive(void *dataObj, uArgument *, uArgument *) {
+    record(dataObj)->live = true;
     return true;
 }
 
-bool arg_SetHelpBool(void *, uArgument *, uArgument *) {
-    show_help = true;
+bool arg_SetHelpBool(void *dataObj, uArgument *, uArgument *) {
+    record(dataObj)->show_help = true;
     return true;
 }
 
@@ -92,25 +82,12 @@ bool arg_PostSyntax(void *, uArgument *, uArgument *) {
     return true;
 }
 
-void default_folders_to_game_file(void) {
-    if (font_dir == nullptr) font_dir = folder_of(game_file);
-    if (image_dir == nullptr) image_dir = folder_of(game_file);
-}
-
-void release_settings(void) {
-    free(font_dir);
-    free(image_dir);
-    free(game_file);
-    font_dir = image_dir = game_file = nullptr;
-    allow_from_command_line = false;
-}
-
-int do_args(int argc, char **argv) {
+int parse_command_line(int argc, char **argv, ServerOptions *opts) {
     DList *lst = ArgsToDList(argc, argv);
-    bool ok = ProcessArgs(nullptr, lst, switches);
+    bool ok = ProcessArgs(opts, lst, switches);
     FreeDList(lst);
-    if (ok && !show_help) return 0;
-    if (!ok && !show_help && game_file == nullptr) printf("Missing game config file\n");
-    SyntaxArgs(nullptr, argc > 0 ? argv[0] : "tickboard_server", switches);
+    if (ok && !opts->show_help) return 0;
+    if (!ok && !opts->show_help && !opts->game_file_given) printf("Missing game config file\n");
+    SyntaxArgs(opts, argc > 0 ? argv[0] : "tickboard_server", switches);
     return -1;
 }

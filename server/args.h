@@ -1,17 +1,13 @@
-// The server's command line.
+// The server's command line: the option table and its handlers, which write
+// only into the options record passed through the parser.
 #ifndef TICKBOARD_SERVER_ARGS_H
 #define TICKBOARD_SERVER_ARGS_H
 
 #include "common/args.h"
+#include "server/options.h"
 
-extern char *font_dir;   // heap; null until set
-extern char *image_dir;  // heap; null until set
-extern char *game_file;  // heap; required
-extern bool show_help;
-// --allow was given (it then wins over the settings file's "allow").
-extern bool allow_from_command_line;
-
-// The program's option table, ended by a row without `opt`.
+// The program's option table, ended by a row without `opt`. Every handler
+// takes the ServerOptions record as its dataObj.
 extern uSwitch switches[];
 
 bool arg_SetFontDir(void *dataObj, uArgument *sw, uArgument *follower);
@@ -27,17 +23,8 @@ bool arg_SetAllow(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetHelpBool(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_PostSyntax(void *dataObj, uArgument *sw, uArgument *follower);
 
+// Reads the command line into *opts over what the settings file put there.
 // 0 to go on; -1 after the help was shown or the command line refused.
-int do_args(int argc, char **argv);
-
-// Replaces *slot (font_dir, image_dir or game_file) with a heap copy of
-// value, or null for null; false, leaving *slot alone, when memory runs out.
-// Settings file and command line both set the folders through it.
-bool replace_setting(char **slot, const char *value);
-// A folder not set by the settings file or the command line becomes the
-// game file's folder.
-void default_folders_to_game_file(void);
-// Frees font_dir, image_dir and game_file and sets them back to null.
-void release_settings(void);
+int parse_command_line(int argc, char **argv, ServerOptions *opts);
 
 #endif

@@ -1,12 +1,12 @@
-// Carrying out parsed commands on timers and counters, and writing their
-// values back into the game document and file.
+// Carrying out parsed commands on timers and counters: the one executor
+// every input ends in.
 #include "server/commands.h"
 
 #include <cstdio>
 
 #include "common/logwrite.h"
-#include "server/args.h"
-#include "server/loader.h"
+#include "common/wire.h"
+#include "server/game_document.h"
 #include "server/items.h"
 #include "server/random.h"
 #include "server/safekeeping.h"
@@ -25,47 +25,36 @@ static void start_timer(uItem *item) {
     timer->status = eSTATUS_RUNNING;
 }
 
-static void stop_timer(uItem *item) {
+void stop_timer(uItem *item) {
     item->t.timer.status = eSTATUS_STOPPED;
     store_timer_value(item);
     save_game_document();
+}
+
+uint32_t settle_timers(uint64_t now) {
+    uint32_t ran_out = 0;
+    for (uint32_t i = 0; i < timer_count; i++) {
+        if (!advance_timer(timers[i], now)) continue;
+        stop_timer(timers[i]);
+        ran_out++;
+    }
+    return ran_out;
+}
+
+// Only the countdowns that have run out by now are brought up to date: the
+// other timers keep the time of their last drawing, as a command finds them.
+static void stop_run_out_countdowns(uint64_t now) {
+    for (uint32_t i = 0; i < timer_count; i++) {
+        bool ran_out = false;
+        timer_as_of(&timers[i]->t.timer, now, &ran_out);
+        if (ran_out && advance_timer(timers[i], now)) stop_timer(timers[i]);
+    }
 }
 
 // A running timer counts on from the new value from now on.
 static void set_elapsed(uItem *item, uint64_t ticks) {
     item->t.timer.ticks = ticks;
     if (item->t.timer.status == eSTATUS_RUNNING) item->t.timer.start_ticks = SDL_GetTicks64();
-}
-
-bool advance_timer(uItem *item, uint64_t now) {
-    uTimerData *timer = &item->t.timer;
-    if (timer->status != eSTATUS_RUNNING) return false;
-    timer->ticks = timer->ticks + now - timer->start_ticks;
-    timer->start_ticks = now;
-    if (timer->countdown == 0 || timer->ticks < timer->countdown) return false;
-    timer->ticks = timer->countdown;
-    stop_timer(item);
-    return true;
-}
-
-uint64_t timer_left_ms(const uTimerData *timer) {
-    if (timer->countdown == 0 || timer->ticks >= timer->countdown) return 0;
-    return timer->countdown - timer->ticks;
-}
-
-uint64_t timer_shown_ms(const uTimerData *timer) {
-    if (timer->countdown == 0) return timer->ticks;
-    // Rounded up, so a ten-minute countdown shows 10:00 for its first second.
-    return (timer_left_ms(timer) + 999) / 1000 * 1000;
-}
-
-uint64_t ms_until_timer_changes(const uTimerData *timer) {
-    if (timer->status != eSTATUS_RUNNING) return UINT64_MAX;
-    if (timer->countdown == 0) return 1000 - timer->ticks % 1000;
-    // The shown second drops when the time left reaches a whole second.
-    uint64_t left = timer_left_ms(timer);
-    if (left == 0) return 0;
-    return left % 1000 == 0 ? 1000 : left % 1000;
 }
 
 int format_get_answer(char *buf, size_t size, const uCommandDetail *detail, const char *requested, uint64_t now) {
@@ -75,10 +64,13 @@ int format_get_answer(char *buf, size_t size, const uCommandDetail *detail, cons
                         static_cast<long long>(item->t.counter.counter));
     }
     if (detail->val1 == eType_Timer && timer_index_ok(detail->idx)) {
-        uItem *item = timers[detail->idx];
-        advance_timer(item, now);
-        const uTimerData *timer = &item->t.timer;
-        const char *state = timer->status == eSTATUS_RUNNING ? "running" : "stopped";
+        const uItem *item = timers[detail->idx];
+        // A countdown that has run out by now is answered stopped; the loop
+        // stops and saves it right after.
+        bool ran_out = false;
+        uTimerData as_of = timer_as_of(&item->t.timer, now, &ran_out);
+        const uTimerData *timer = &as_of;
+        const char *state = timer->status == eSTATUS_RUNNING && !ran_out ? "running" : "stopped";
         if (timer->countdown == 0)
             return snprintf(buf, size, "timer %s %llu %s\n", item->common.name,
                             static_cast<unsigned long long>(timer->ticks), state);
@@ -114,7 +106,7 @@ void process_command(uCommandDetail *detail) {
         break;
     case eCMD_SHUTDOWN:
         do_loops = false;
-        save_all_values();
+        note_shutdown_save(save_all_values());
         break;
     case eCMD_STOP_ALL_TIMERS:
         for (uint32_t i = 0; i < timer_count; i++) {
@@ -169,4 +161,33 @@ void process_command(uCommandDetail *detail) {
         // eCMD_GET needs the sender's address: the frame loop answers it.
         break;
     }
+}
+
+void run_command_text(const uint8_t *data, int len, uint64_t now, std::string *answer) {
+    answer->clear();
+    // A countdown that ran out since the last pass is stopped and saved
+    // first, so that the command (and a get's answer) finds it stopped.
+    stop_run_out_countdowns(now);
+    char datax[RECEIVE_BUFFER_SIZE];
+    char *cmdHead, *namedItem, *valStart;
+    receive_datagram(data, len, datax, &cmdHead, &namedItem, &valStart);
+    uCommandDetail detail;
+    parse_command(&detail, cmdHead, namedItem, valStart);
+    if (detail.op == eCMD_HELLO) {
+        char reply[32];
+        format_hello_reply(reply, sizeof(reply));
+        *answer = reply;
+        return;
+    }
+    process_command(&detail);
+    if (detail.op != eCMD_GET) return;
+    // The answer goes back in one datagram, NUL included.
+    char text[DATAGRAM_SIZE];
+    int n = format_get_answer(text, sizeof(text), &detail, namedItem, now);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(text)) {
+        LOG_ERROR_MSG("The answer to get|%s does not fit in one datagram of %d bytes; none is sent\n", namedItem,
+                      DATAGRAM_SIZE);
+        return;
+    }
+    *answer = text;
 }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "common/logwrite.h"
-#include "server/args.h"
 #include "server/paths.h"
 #include "server/items.h"
 
@@ -114,7 +113,7 @@ int create_item_window(const char *title, int width, int height, uWindow *window
     return 0;
 }
 
-int do_background_load(uItem *item, uCommon *common, uFont *, uWindow *window) {
+int do_background_load(uItem *item, uCommon *common, uFont *, uWindow *window, const char *image_dir) {
     if (common->background_image == nullptr) return 0;
     char *path = resolve_picture_name(image_dir, common->background_image);
     if (path == nullptr) return 1;
@@ -191,7 +190,7 @@ int create_caption_texture(uItem *item) {
     return 0;
 }
 
-int create_gamebar_window(uItem *item, const char *group) {
+int create_gamebar_window(uItem *item, const char *group, const char *image_dir) {
     char *path = resolve_picture_name(image_dir, item->t.game_bar.filename);
     if (path == nullptr) return 1;
     LOG_INFO_MSG("Loading %s\n", path);

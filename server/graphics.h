@@ -17,7 +17,7 @@
 #include "server/items.h"
 
 // Both return 0 on success, 1 after logging the failure.
-int do_background_load(uItem *item, uCommon *common, uFont *font, uWindow *window);
+int do_background_load(uItem *item, uCommon *common, uFont *font, uWindow *window, const char *image_dir);
 int do_font_load(uItem *item, const char *templ, const char *dict, uCommon *common, uFont *font);
 
 // Opens a window of the given size with its renderer into `window` (which
@@ -32,7 +32,7 @@ int create_caption_texture(uItem *item);
 // A game bar's picture (`t.game_bar.filename` inside `image_dir`), its window
 // of the picture's size and the bar texture; `group` names it in messages.
 // 0, or 1 after logging.
-int create_gamebar_window(uItem *item, const char *group);
+int create_gamebar_window(uItem *item, const char *group, const char *image_dir);
 
 // The glyph colour of 0xRRGGBB, opaque.
 SDL_Color glyph_colour(uint32_t rgb);

@@ -1,4 +1,5 @@
-// The item table, the kind tables and their release at shutdown.
+// The item table, the kind tables, the timer's clock and the release at
+// shutdown.
 //
 // Ownership: every record owns its heap strings (malloc/strdup, freed with
 // free), its font, its textures, its attached_items array and, when
@@ -49,6 +50,44 @@ static int64_t find_named(uItem **table, uint32_t count, const char *name) {
         if (n != nullptr && strcmp(n, name) == 0) return i;
     }
     return -1;
+}
+
+uTimerData timer_as_of(const uTimerData *timer, uint64_t now, bool *ran_out) {
+    uTimerData t = *timer;
+    *ran_out = false;
+    if (t.status != eSTATUS_RUNNING) return t;
+    t.ticks = t.ticks + now - t.start_ticks;
+    t.start_ticks = now;
+    if (t.countdown == 0 || t.ticks < t.countdown) return t;
+    t.ticks = t.countdown;
+    *ran_out = true;
+    return t;
+}
+
+bool advance_timer(uItem *item, uint64_t now) {
+    bool ran_out = false;
+    item->t.timer = timer_as_of(&item->t.timer, now, &ran_out);
+    return ran_out;
+}
+
+uint64_t timer_left_ms(const uTimerData *timer) {
+    if (timer->countdown == 0 || timer->ticks >= timer->countdown) return 0;
+    return timer->countdown - timer->ticks;
+}
+
+uint64_t timer_shown_ms(const uTimerData *timer) {
+    if (timer->countdown == 0) return timer->ticks;
+    // Rounded up, so a ten-minute countdown shows 10:00 for its first second.
+    return (timer_left_ms(timer) + 999) / 1000 * 1000;
+}
+
+uint64_t ms_until_timer_changes(const uTimerData *timer) {
+    if (timer->status != eSTATUS_RUNNING) return UINT64_MAX;
+    if (timer->countdown == 0) return 1000 - timer->ticks % 1000;
+    // The shown second drops when the time left reaches a whole second.
+    uint64_t left = timer_left_ms(timer);
+    if (left == 0) return 0;
+    return left % 1000 == 0 ? 1000 : left % 1000;
 }
 
 int64_t NamedCounterToIndex(const char *name) { return find_named(counters, counter_count, name); }

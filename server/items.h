@@ -126,6 +126,28 @@ uint32_t GetLastIndex(void);
 int64_t NamedCounterToIndex(const char *name);
 int64_t NamedTimerToIndex(const char *name);
 
+// Timers and countdowns. A timer's `ticks` is its elapsed time; a countdown
+// (`countdown` > 0) shows what is left of its duration instead.
+
+// Brings a running timer's elapsed time up to `now` (SDL_GetTicks64
+// milliseconds). A countdown whose time has run out holds at exactly its
+// duration and reports it: true then, and the caller (the loop) stops and
+// saves it. A stopped timer is left as it is. Nothing here touches the disk.
+bool advance_timer(uItem *item, uint64_t now);
+// The timer as advance_timer would leave it, without changing it; *ran_out
+// as advance_timer would answer.
+uTimerData timer_as_of(const uTimerData *timer, uint64_t now, bool *ran_out);
+// Milliseconds left of a countdown as of its last advance, never below 0;
+// 0 for an ordinary timer.
+uint64_t timer_left_ms(const uTimerData *timer);
+// The time the timer shows, in milliseconds, as of its last advance: the
+// elapsed time, or for a countdown the time left rounded up to the second.
+uint64_t timer_shown_ms(const uTimerData *timer);
+// Milliseconds from its last advance until the shown text of a running timer
+// changes (for a countdown this includes running out); UINT64_MAX for a
+// stopped timer, whose text never changes by itself.
+uint64_t ms_until_timer_changes(const uTimerData *timer);
+
 void release_font(uFont *font);
 void release_window(uWindow *window);
 void release_common(uCommon *common);

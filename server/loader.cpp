@@ -12,14 +12,19 @@
 #include "common/logwrite.h"
 #include "common/platform.h"
 #include "common/utils.h"
-#include "server/args.h"
+#include "server/game_document.h"
 #include "server/paths.h"
 #include "server/graphics.h"
 #include "server/items.h"
 
 namespace {
 
-constexpr const char *HEADER_GROUP = "tickboard_game";
+// The folders pictures and fonts are looked up in, for the load under way.
+struct Folders {
+    std::string fonts;
+    std::string images;
+} folders;
+
 constexpr uint32_t MAX_COUNT = 16;  // largest count in the header or a game bar
 constexpr const char *DIGIT_DICT = "0123456789 -+:.";
 constexpr const char *TIMER_TEMPLATE = " 99 99:99.99 ";
@@ -37,7 +42,7 @@ std::string item_section(const uItem *item, const char *kind, uint32_t idx) {
 
 // Window, background and atlas of a loaded timer, counter or text.
 int load_graphics(uItem *item, const char *templ, const char *dict) {
-    if (do_background_load(item, &item->common, &item->font, &item->window) != 0) return 1;
+    if (do_background_load(item, &item->common, &item->font, &item->window, folders.images.c_str()) != 0) return 1;
     return do_font_load(item, templ, dict, &item->common, &item->font);
 }
 
@@ -135,49 +140,6 @@ int load_gamebar_children(INIFILE *ini, const char *group, uItem *item) {
 
 }  // namespace
 
-uint64_t parse_stored_unsigned(const char *value) {
-    if (value == nullptr) return 0;
-    if (value[0] != '\0' && value[1] == 'x') {
-        uint64_t v = 0;
-        for (const char *p = value + 2; *p; p++) {
-            int digit;
-            if (*p >= '0' && *p <= '9')
-                digit = *p - '0';
-            else if (*p >= 'a' && *p <= 'f')
-                digit = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F')
-                digit = *p - 'A' + 10;
-            else
-                break;
-            if (v > (UINT64_MAX >> 4)) return UINT64_MAX;
-            v = (v << 4) | static_cast<uint64_t>(digit);
-        }
-        return v;
-    }
-    return strtoull(value, nullptr, 10);
-}
-
-uint64_t parse_countdown(const char *value) {
-    if (value == nullptr) return 0;
-    uint64_t v = 0;
-    if (value[0] == '0' && value[1] == 'x') {
-        v = parse_stored_unsigned(value);
-    } else {
-        for (const char *p = value; *p >= '0' && *p <= '9'; p++) {
-            uint64_t digit = static_cast<uint64_t>(*p - '0');
-            if (v > (UINT64_MAX - digit) / 10) return MAX_COUNTDOWN_MS;
-            v = v * 10 + digit;
-        }
-    }
-    return v > MAX_COUNTDOWN_MS ? MAX_COUNTDOWN_MS : v;
-}
-
-int64_t parse_stored_signed(const char *value) {
-    if (value == nullptr) return 0;
-    if (value[0] != '\0' && value[1] == 'x') return static_cast<int64_t>(parse_stored_unsigned(value));
-    return strtoimax(value, nullptr, 10);
-}
-
 int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
     common->ini_group = strdup(group);
     common->name = INI_getcopy(passed_ini_in, group, "name");
@@ -203,7 +165,7 @@ int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
 
 int load_font(INIFILE *passed_ini_in, const char *group, uFont *font) {
     const char *value = INI_get(passed_ini_in, group, "font");
-    if (value != nullptr) font->font_name = resolve_font_name(font_dir, value);
+    if (value != nullptr) font->font_name = resolve_font_name(folders.fonts.c_str(), value);
     font->font_size = static_cast<int>(INI_get_unumber(passed_ini_in, group, "size", 8, 256, 12));
     font->colour = INI_get_unumber(passed_ini_in, group, "colour", 0, 0xFFFFFF, 0xFFFFFF);
     return 0;
@@ -220,7 +182,7 @@ int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     LOG_INFO_MSG("load %s\n", group.c_str());
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
     item->t.timer.dont_display_days = INI_get_bool(passed_ini_in, group.c_str(), "no_days", false);
-    item->t.timer.ticks = parse_stored_unsigned(INI_get(passed_ini_in, group.c_str(), "current_time"));
+    item->t.timer.ticks = parse_stored_unsigned(INI_get(passed_ini_in, group.c_str(), KEY_CURRENT_TIME));
     item->t.timer.countdown = parse_countdown(INI_get(passed_ini_in, group.c_str(), "countdown"));
     if (item->font.font_name == nullptr) {
         LOG_ERROR_MSG("Missing font file\n");
@@ -236,7 +198,7 @@ int LoadCounter(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     LOG_INFO_MSG("load %s\n", group.c_str());
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
     item->t.counter.lead_zeroes = INI_get_bool(passed_ini_in, group.c_str(), "lead_zeroes", false);
-    item->t.counter.counter = parse_stored_signed(INI_get(passed_ini_in, group.c_str(), "current_counter"));
+    item->t.counter.counter = parse_stored_signed(INI_get(passed_ini_in, group.c_str(), KEY_CURRENT_COUNTER));
     LOG_INFO_MSG("\tLoading (%s)\n", item->common.name);
     return load_graphics(item, COUNTER_TEMPLATE, DIGIT_DICT);
 }
@@ -261,48 +223,27 @@ int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item) {
     char group[32];
     snprintf(group, sizeof(group), "gamebar_%u", static_cast<uint32_t>(idx));
     if (load_gamebar_keys(passed_ini_in, group, item) != 0) return 1;
-    if (create_gamebar_window(item, group) != 0) return 1;
+    if (create_gamebar_window(item, group, folders.images.c_str()) != 0) return 1;
     return load_gamebar_children(passed_ini_in, group, item);
 }
 
-INIFILE *config_ini = nullptr;
-
-// The game file as a document; null after saying why it cannot be read. A
-// folder opens like a file on some systems and only fails on reading.
-static INIFILE *read_game_document(const char *path) {
-    FILE *fp = path != nullptr ? plat_fopen(path, "rb") : nullptr;
-    if (fp == nullptr) {
-        LOG_ERROR_MSG("Cannot open game file '%s': %s\n", path != nullptr ? path : "", strerror(errno));
-        return nullptr;
-    }
-    if (fgetc(fp) == EOF && ferror(fp)) {
-        LOG_ERROR_MSG("Cannot open game file '%s': %s\n", path, strerror(errno));
-        fclose(fp);
-        return nullptr;
-    }
-    rewind(fp);
-    INIFILE *ini = INI_load_filepointer(fp);
-    fclose(fp);
-    if (ini == nullptr) LOG_ERROR_MSG("Cannot open game file '%s': out of memory\n", path);
-    return ini;
-}
-
-int LoadGameConfig(void) {
-    release_game_document();
-    config_ini = read_game_document(game_file);
-    if (config_ini == nullptr) return 1;
-    if (!INI_has_group(config_ini, HEADER_GROUP))
-        LOG_INFO_MSG("Warning: game file '%s' has no [%s] section, so nothing is shown\n", game_file, HEADER_GROUP);
+int LoadGameConfig(const ServerOptions &opts) {
+    folders.fonts = opts.font_dir.value_or("");
+    folders.images = opts.image_dir.value_or("");
+    if (!open_game_document(opts.game_file.c_str())) return 1;
+    if (!is_game_document())
+        LOG_INFO_MSG("Warning: game file '%s' has no [%s] section, so nothing is shown\n", opts.game_file.c_str(),
+                     GAME_HEADER_GROUP);
     if (!create_item_tables()) {
         LOG_INFO_MSG("Error loading game configs\n");
         return 1;
     }
-    const char *description = INI_get(config_ini, HEADER_GROUP, "description");
+    const char *description = INI_get(config_ini, GAME_HEADER_GROUP, "description");
     if (description != nullptr) LOG_INFO_MSG("Loading : %s\n", description);
-    timer_count = INI_get_unumber(config_ini, HEADER_GROUP, "timer_count", 0, MAX_COUNT, 0);
-    counter_count = INI_get_unumber(config_ini, HEADER_GROUP, "counter_count", 0, MAX_COUNT, 0);
-    gamebar_count = INI_get_unumber(config_ini, HEADER_GROUP, "gamebar_count", 0, MAX_COUNT, 0);
-    text_count = INI_get_unumber(config_ini, HEADER_GROUP, "text_count", 0, MAX_COUNT, 0);
+    timer_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "timer_count", 0, MAX_COUNT, 0);
+    counter_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "counter_count", 0, MAX_COUNT, 0);
+    gamebar_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "gamebar_count", 0, MAX_COUNT, 0);
+    text_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "text_count", 0, MAX_COUNT, 0);
     total_count = timer_count + counter_count + gamebar_count + text_count;
     int rc = load_top_level(0, timer_count, timers, LoadTimer);
     if (rc == 0) rc = load_top_level(timer_count, counter_count, counters, LoadCounter);
@@ -313,9 +254,4 @@ int LoadGameConfig(void) {
         return 1;
     }
     return 0;
-}
-
-void release_game_document(void) {
-    INI_unload(config_ini);
-    config_ini = nullptr;
 }

@@ -1,6 +1,6 @@
 // Loading the game configuration file into the item tables.
 //
-// LoadGameConfig reads `game_file` into `config_ini` and fills `items` and
+// LoadGameConfig reads the game file into the game document and fills `items` and
 // the kind tables: top-level timers, counters and texts first (in that order,
 // each in configuration order), then every game bar followed directly by its
 // attached counters, timers and texts. Each item gets its window, background
@@ -24,15 +24,12 @@
 
 #include "common/ini.h"
 #include "server/items.h"
+#include "server/options.h"
 
-// The game document, loaded by LoadGameConfig for the whole run and written
-// back by the saves of server/commands.h.
-extern INIFILE *config_ini;
-
-// All return 0 on success, 1 on failure.
-int LoadGameConfig(void);
-// Drops the game document (the item tables are released by server/items.h).
-void release_game_document(void);
+// All return 0 on success, 1 on failure. LoadGameConfig opens the game
+// document (server/game_document.h) and builds the items from it; fonts and
+// pictures are looked up in the options' folders.
+int LoadGameConfig(const ServerOptions &opts);
 int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item);
 int LoadCounter(INIFILE *passed_ini_in, uint32_t idx, uItem *item);
 int LoadText(INIFILE *passed_ini_in, uint32_t idx, uItem *item);
@@ -40,19 +37,5 @@ int LoadGameBar(INIFILE *passed_ini_in, int idx, uItem *item);
 int LoadBaseItem(INIFILE *passed_ini_in, const char *group, uItem *item);
 int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common);
 int load_font(INIFILE *passed_ini_in, const char *group, uFont *font);
-
-// Stored 64-bit values ("current_time", "current_counter"): a lower-case "x"
-// as second character means hexadecimal after the first two characters,
-// saturating at the largest 64-bit value; otherwise decimal. The counter form
-// takes the hexadecimal pattern as two's complement and saturates decimals
-// at the ends of the signed range.
-uint64_t parse_stored_unsigned(const char *value);
-// Longest countdown: 99 days 23:59:59, the most a timer's day field shows.
-constexpr uint64_t MAX_COUNTDOWN_MS = 8639999000ULL;
-// A timer's "countdown" key: milliseconds, "0x" and hexadecimal digits or
-// decimal digits, read up to the first other character (none: 0) and
-// clamped to 0 .. MAX_COUNTDOWN_MS. 0 means an ordinary timer.
-uint64_t parse_countdown(const char *value);
-int64_t parse_stored_signed(const char *value);
 
 #endif

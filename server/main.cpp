@@ -1,5 +1,8 @@
-// tickboard_server: start-up, the frame loop and shutdown.
+// tickboard_server: start-up, the run loop and the one teardown.
 #include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_net.h>
+#include <SDL_ttf.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,65 +11,93 @@
 #include "common/platform.h"
 #include "common/version.h"
 #include "server/args.h"
-#include "server/commands.h"
-#include "server/paths.h"
-#include "server/frame.h"
+#include "server/items.h"
 #include "server/loader.h"
-#include "server/live.h"
+#include "server/loop.h"
 #include "server/net.h"
+#include "server/options.h"
+#include "server/paths.h"
 #include "server/random.h"
 #include "server/safekeeping.h"
 #include "server/settings.h"
 
-static void log_paths(void) {
+namespace {
+
+// The four SDL libraries, started in order and shut down in reverse by the
+// one teardown; a library that did not start is not shut down.
+struct Libraries {
+    bool sdl = false, image = false, ttf = false, net = false;
+
+    // 0, or 1 after a failure whose message was printed.
+    int start(void) {
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+            printf("Could not init SDL: %s\n", SDL_GetError());
+            return 1;
+        }
+        sdl = true;
+        if (IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG) < 0) {
+            printf("Couldn't initialize img: %s\n", SDL_GetError());
+            return 1;
+        }
+        image = true;
+        if (TTF_Init() < 0) {
+            printf("Couldn't initialize TTF: %s\n", SDL_GetError());
+            return 1;
+        }
+        ttf = true;
+        if (SDLNet_Init() < 0) {
+            printf("Couldn't initialize net: %s\n", SDLNet_GetError());
+            return 1;
+        }
+        net = true;
+        return 0;
+    }
+
+    void stop(void) {
+        if (net) SDLNet_Quit();
+        if (ttf) TTF_Quit();
+        if (image) IMG_Quit();
+        if (sdl) SDL_Quit();
+        sdl = image = ttf = net = false;
+    }
+};
+
+void log_paths(const ServerOptions &opts) {
     char *data_path = GetConfigFilepath("");
     LOG_INFO_MSG("Data Path: %s\n", data_path != nullptr ? data_path : "");
     free(data_path);
-    LOG_INFO_MSG("Font Path : %s\n", font_dir != nullptr ? font_dir : "");
-    LOG_INFO_MSG("Image Path : %s\n", image_dir != nullptr ? image_dir : "");
+    LOG_INFO_MSG("Font Path : %s\n", opts.font_dir.value_or("").c_str());
+    LOG_INFO_MSG("Image Path : %s\n", opts.image_dir.value_or("").c_str());
 }
 
-static void log_listening(void) {
+void log_listening(void) {
     uint32_t ip = net != nullptr ? net->ip : 0;
     const uint8_t *b = reinterpret_cast<const uint8_t *>(&ip);
     LOG_INFO_MSG("Listening for UDP on (%s) %u.%u.%u.%u:%u\n", net != nullptr ? net->name : "", b[0], b[1], b[2], b[3],
                  static_cast<unsigned>(ctx.port));
 }
 
-static void run_frames(void) {
-    do_loops = true;
-    while (do_loops) {
-        uint64_t ts = SDL_GetTicks64();
-        do_loops = process_sdl_events();
-        receive_and_process();
-        draw_and_present();
-        autosave_tick(SDL_GetTicks64());
-        frame_delay(ts, SDL_GetTicks64());
-    }
-}
+uint64_t timer_wait_ms(uint64_t) { return live_wait_ms(); }
 
-// A failure before the frame loop ends the run with status 1 after its
-// message; every way out after the command line goes through the same
-// teardown.
-static int run_server(void) {
-    if (do_init() != 0) return 1;
-    log_paths();
-    remember_game_file();
-    if (LoadGameConfig() != 0) return 1;
-    safekeeping_start();
-    if (!bind_server_port()) {
+// A failure before the loop ends the run with status 1 after its message.
+int run_server(const ServerOptions &opts) {
+    log_paths(opts);
+    if (LoadGameConfig(opts) != 0) return 1;
+    safekeeping_start(opts.autosave_seconds);
+    if (!bind_server_port(opts.port)) {
         printf("Port Error: %s\n", SDLNet_GetError());
         return 1;
     }
     log_listening();
-    log_frame_mode();
-    if (live_mode)
-        run_live_frames();
-    else
-        run_frames();
-    save_on_quit();
-    return 0;
+    log_frame_mode(opts.live);
+    loop_add_source({nullptr, timer_wait_ms, nullptr});
+    loop_add_source({nullptr, autosave_wait_ms, autosave_tick});
+    run_loop(opts.live, opts.allow);
+    return save_on_quit() ? 0 : 1;
 }
+
+
+}  // namespace
 
 int main(int argc, char *argv[]) {
     plat_console_setup();
@@ -75,10 +106,15 @@ int main(int argc, char *argv[]) {
     LogWrite_Startup(0, lflags, 0);
     seed_random();
     LOG_INFO_MSG("tickboard server v%u.%02u - SilentMarten\n\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
-    LoadDefaults();
-    int rc = do_args(argc, argv);
-    if (rc == 0 && !apply_settings_allow_list()) rc = 1;
-    if (rc == 0) rc = run_server();
+    ServerOptions opts;
+    load_settings(&opts);
+    int rc = parse_command_line(argc, argv, &opts);
+    if (rc == 0 && !check_options(&opts)) rc = 1;
+    Libraries libs;
+    if (rc == 0) rc = libs.start();
+    if (rc == 0) rc = run_server(opts);
+    // The one teardown: what the run holds, then the libraries.
     shutdown_server();
+    libs.stop();
     return rc;
 }

@@ -12,10 +12,6 @@
 uContext ctx;
 uNetLocal *net = nullptr;
 
-void SetServerPort(uint16_t port) { ctx.port = port; }
-
-uint16_t GetServerPort(void) { return ctx.port; }
-
 static bool is_usable_host(uint32_t host) {
     // host is in network byte order; compare the bytes as they are laid out.
     const uint8_t *b = reinterpret_cast<const uint8_t *>(&host);
@@ -53,9 +49,10 @@ uNetLocal *GetNetLocal(void) {
     return local;
 }
 
-bool bind_server_port(void) {
+bool bind_server_port(uint16_t port) {
+    ctx.port = port;
     if (net == nullptr) net = GetNetLocal();
-    ctx.udpsock = SDLNet_UDP_Open(ctx.port);
+    ctx.udpsock = SDLNet_UDP_Open(port);
     if (ctx.udpsock == nullptr) {
         LOG_ERROR_MSG("SDLNet_UDP_Open: %s\n", SDLNet_GetError());
         return false;
@@ -86,6 +83,9 @@ bool bind_server_port(void) {
         ctx.udpsock = nullptr;
         return false;
     }
+    // With port 0 the system picked one: the start-up line names that one.
+    IPaddress *own = SDLNet_UDP_GetPeerAddress(ctx.udpsock, -1);
+    if (own != nullptr && own->port != 0) ctx.port = SDLNet_Read16(&own->port);
     return true;
 }
 

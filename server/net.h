@@ -7,7 +7,7 @@
 #include <cstdint>
 
 typedef struct udtContext {
-    uint16_t port;  // host byte order
+    uint16_t port;  // host byte order: the port bound
     UDPsocket udpsock;
     SDLNet_SocketSet socketset;
     UDPpacket *recv_packet;
@@ -26,12 +26,11 @@ extern uContext ctx;
 // freed by close_server_port.
 extern uNetLocal *net;
 
-void SetServerPort(uint16_t port);
-uint16_t GetServerPort(void);
 uNetLocal *GetNetLocal(void);  // new record, caller owns
-// Opens the UDP port `ctx.port` with its socket set and receive packet, and
-// finds the local identity `net`; false after logging.
-bool bind_server_port(void);
+// Opens the UDP port `port` (0: one the system picks) with its socket set
+// and receive packet, and finds the local identity `net`; `ctx.port` then
+// holds the port actually bound. False after logging.
+bool bind_server_port(uint16_t port);
 // Releases what bind_server_port made; harmless when nothing is open.
 void close_server_port(void);
 

@@ -1,4 +1,4 @@
-// Command datagrams: the receive step, the command table and its parser,
+// Command datagrams: the receive step, the parser of the command words,
 // and the reply to "hello". Nothing here allocates.
 #include "server/protocol.h"
 
@@ -10,46 +10,6 @@
 #include "server/items.h"
 
 namespace {
-
-// Argument forms. The first four are those of the original words; the
-// newer words read their numbers strictly (no wrap-around).
-enum eArgForm {
-    eFORM_WORD = 0,          // the word alone
-    eFORM_NAME = 1,          // word|NAME
-    eFORM_NUMBER = 2,        // word|NAME|NUMBER
-    eFORM_TWO_NUMBERS = 3,   // word|NAME|NUMBER|NUMBER
-    eFORM_DELTA = 4,         // word|NAME|DELTA
-    eFORM_MILLISECONDS = 5,  // word|NAME|MILLISECONDS
-    eFORM_ANY_NAME = 6,      // word|NAME, NAME a counter, a timer or neither
-};
-
-struct uCommandRow {
-    int op;
-    const char *cmd;  // null ends the table
-    int count;        // eArgForm
-    bool idx_is_timer;
-};
-
-constexpr uCommandRow commands[] = {
-    {eCMD_SHUTDOWN, "shutdown", 0, false},
-    {eCMD_HELLO, "hello", 0, false},
-    {eCMD_FLUSH, "flush", 0, false},
-    {eCMD_STOP_ALL_TIMERS, "stop_all_timers", 0, false},
-    {eCMD_START_ALL_TIMERS, "start_all_timers", 0, false},
-    {eCMD_TIMER_START, "timer_start", 1, true},
-    {eCMD_TIMER_STOP, "timer_stop", 1, true},
-    {eCMD_INC_COUNTER, "counter_inc", 1, false},
-    {eCMD_DEC_COUNTER, "counter_dec", 1, false},
-    {eCMD_CLEAR_COUNTER, "counter_clear", 1, false},
-    {eCMD_SET_COUNTER, "counter_set", 2, false},
-    {eCMD_SET_RANDOM, "counter_set_random", 3, false},
-    {eCMD_TIMER_RESET, "timer_reset", eFORM_NAME, true},
-    {eCMD_TIMER_SET, "timer_set", eFORM_MILLISECONDS, true},
-    {eCMD_TIMER_TOGGLE, "timer_toggle", eFORM_NAME, true},
-    {eCMD_COUNTER_ADD, "counter_add", eFORM_DELTA, false},
-    {eCMD_GET, "get", eFORM_ANY_NAME, false},
-    {-1, nullptr, 0, false},
-};
 
 // Cuts s at its first c: returns the text after it, or null when absent.
 char *cut_at(char *s, char c) {
@@ -78,12 +38,10 @@ void receive_datagram(const uint8_t *data, int len, char datax[RECEIVE_BUFFER_SI
 
 char *read_number(char *s, int64_t *val) {
     uint64_t v = 0;
-    while (*s >= '0' && *s <= '9') {
-        v = v * 10 + static_cast<uint64_t>(*s - '0');
-        s++;
-    }
+    const char *end = s;
+    scan_digits(s, UINT64_MAX, &v, &end);  // the value wraps; a run too long still counts
     *val = static_cast<int64_t>(v);
-    return s;
+    return s + (end - s);
 }
 
 bool read_milliseconds(const char *s, int64_t *val) {
@@ -105,26 +63,26 @@ bool read_delta(const char *s, int64_t *val) {
     return true;
 }
 
-static int64_t lookup(const uCommandRow &row, const char *name) {
-    return row.idx_is_timer ? NamedTimerToIndex(name) : NamedCounterToIndex(name);
+static int64_t lookup(const uCommandWord &row, const char *name) {
+    return row.kind == eNAME_TIMER ? NamedTimerToIndex(name) : NamedCounterToIndex(name);
 }
 
 // Checks the arguments against the row's form; true when they fit.
-static bool parse_arguments(const uCommandRow &row, uCommandDetail *detail, char *namedItem, char *valStart) {
-    switch (row.count) {
-    case 0:
+static bool parse_arguments(const uCommandWord &row, uCommandDetail *detail, char *namedItem, char *valStart) {
+    switch (row.form) {
+    case eFORM_WORD:
         return namedItem == nullptr && valStart == nullptr;
-    case 1:
+    case eFORM_NAME:
         if (namedItem == nullptr || valStart != nullptr) return false;
         detail->idx = lookup(row, namedItem);
         return detail->idx >= 0;
-    case 2: {
+    case eFORM_NUMBER: {
         if (namedItem == nullptr || valStart == nullptr) return false;
         detail->idx = lookup(row, namedItem);
         if (detail->idx < 0) return false;
         return *read_number(valStart, &detail->val1) == 0;
     }
-    case 3: {
+    case eFORM_TWO_NUMBERS: {
         if (namedItem == nullptr || valStart == nullptr) return false;
         detail->idx = lookup(row, namedItem);
         if (detail->idx < 0) return false;
@@ -137,7 +95,7 @@ static bool parse_arguments(const uCommandRow &row, uCommandDetail *detail, char
         if (namedItem == nullptr || valStart == nullptr) return false;
         detail->idx = lookup(row, namedItem);
         if (detail->idx < 0) return false;
-        return row.count == eFORM_DELTA ? read_delta(valStart, &detail->val1)
+        return row.form == eFORM_DELTA ? read_delta(valStart, &detail->val1)
                                         : read_milliseconds(valStart, &detail->val1);
     }
     case eFORM_ANY_NAME:
@@ -164,12 +122,10 @@ void parse_command(uCommandDetail *detail, char *cmdHead, char *namedItem, char 
     detail->val1 = -1;
     detail->val2 = -1;
     if (cmdHead == nullptr) return;
-    for (const uCommandRow *row = commands; row->cmd != nullptr; row++) {
-        if (strcmp(cmdHead, row->cmd) != 0) continue;
-        detail->op = eCMD_NO_OP;
-        if (parse_arguments(*row, detail, namedItem, valStart)) detail->op = row->op;
-        return;
-    }
+    const uCommandWord *row = find_command_word(cmdHead);
+    if (row == nullptr) return;
+    detail->op = eCMD_NO_OP;
+    if (parse_arguments(*row, detail, namedItem, valStart)) detail->op = row->op;
 }
 
 bool send_reply(UDPsocket sock, UDPpacket *packet, const char *text) {
@@ -182,9 +138,6 @@ bool send_reply(UDPsocket sock, UDPpacket *packet, const char *text) {
     return true;
 }
 
-void send_hello_reply(UDPsocket sock, UDPpacket *packet) {
-    char sver[128];
-    int n = snprintf(sver, sizeof(sver), "TICKBOARD:%u.%u\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
-    if (n < 0) return;
-    send_reply(sock, packet, sver);
+int format_hello_reply(char *buf, size_t size) {
+    return snprintf(buf, size, "TICKBOARD:%u.%u\n", TICKBOARD_VERSION_MAJOR, TICKBOARD_VERSION_MINOR);
 }

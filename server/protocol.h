@@ -5,29 +5,10 @@
 
 #include <SDL_net.h>
 
+#include <cstddef>
 #include <cstdint>
 
-enum eCommands {
-    eCMD_NO_OP = 0,
-    eCMD_HELLO = 1,
-    eCMD_FLUSH = 2,
-    eCMD_SHUTDOWN = 3,
-    eCMD_STOP_ALL_TIMERS = 4,
-    eCMD_START_ALL_TIMERS = 5,
-    eCMD_TIMER_START = 6,
-    eCMD_TIMER_STOP = 7,
-    eCMD_INC_COUNTER = 8,
-    eCMD_DEC_COUNTER = 9,
-    eCMD_SET_COUNTER = 10,
-    eCMD_SET_RANDOM = 11,
-    eCMD_CLEAR_COUNTER = 12,
-    eCMD_TIMER_RESET = 13,
-    eCMD_TIMER_SET = 14,
-    eCMD_TIMER_TOGGLE = 15,
-    eCMD_COUNTER_ADD = 16,
-    eCMD_GET = 17,  // answered by the frame loop, like hello
-    eCMD_LAST = eCMD_GET,
-};
+#include "common/command_words.h"
 
 typedef struct udtCommandDetail {
     int32_t op;    // -1: no word matched; eCMD_NO_OP: bad arguments
@@ -53,9 +34,9 @@ char *read_number(char *s, int64_t *val);
 // *val untouched) for anything else, an overflow included.
 bool read_milliseconds(const char *s, int64_t *val);
 bool read_delta(const char *s, int64_t *val);
-// Writes the 15-byte version reply into the packet that carried the hello
-// and sends it back to its sender.
-void send_hello_reply(UDPsocket sock, UDPpacket *packet);
+// The version reply to hello, "TICKBOARD:<major>.<minor>\n" (with its NUL,
+// 15 bytes); snprintf's result.
+int format_hello_reply(char *buf, size_t size);
 // Sends text with its NUL back to the sender of the packet, reusing the
 // packet. False, sending nothing, when the text does not fit in it.
 bool send_reply(UDPsocket sock, UDPpacket *packet, const char *text);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "server/commands.h"
 #include "server/items.h"
 
 namespace {
@@ -138,7 +137,6 @@ bool same_shown_text(const uShownText *a, const uShownText *b) {
 
 int timer_function(void *data) {
     uItem *item = static_cast<uItem *>(data);
-    advance_timer(item, SDL_GetTicks64());
     SDL_Renderer *renderer = target_renderer(item);
     if (renderer == nullptr) return 0;
     set_draw_colour(renderer, item->common.bg_colour);

@@ -1,4 +1,5 @@
-// Drawing items into their windows, once per frame.
+// Drawing items into their windows. Drawing only draws: it never changes an
+// item or writes a file.
 //
 // Frame order (the frame loop calls these): DrawGameBar for every game bar,
 // text_function for every text (attached texts are drawn by their game bar),
@@ -11,10 +12,9 @@
 //  - counter: a sign cell ("-" or " ") and the last four digits of the
 //    magnitude, leading zeros left out unless `lead_zeroes` is set;
 //  - timer: "DD HH:MM:SS", or with `dont_display_days` "H:MM:SS" / "HH:MM:SS"
-//    with the days folded into the hours. A running timer's `ticks` is
-//    brought up to date first (advance_timer, server/commands.h, which also
-//    stops a countdown that has run out); a countdown shows its time left,
-//    rounded up to the whole second.
+//    with the days folded into the hours, as its `ticks` stand: the loop
+//    brings running timers up to date before drawing. A countdown shows its
+//    time left, rounded up to the whole second.
 // A text's caption is stretched over its whole window; inside a game bar it
 // is drawn at its offsets at its own size, squeezed to the bar's window.
 #ifndef TICKBOARD_SERVER_RENDER_H

@@ -1,112 +1,29 @@
-// Autosave, the save on quit, reported save failures and saves that keep
-// the user's own edits of the game file.
+// Autosave, the save on quit and the rescue of values a quit could not save.
 #include "server/safekeeping.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "common/logwrite.h"
 #include "common/platform.h"
-#include "common/utils.h"
-#include "server/args.h"
-#include "server/loader.h"
-#include "server/items.h"
-
-uint32_t autosave_seconds = 0;
+#include "server/game_document.h"
+#include "server/paths.h"
 
 namespace {
 
-constexpr uint64_t FRAME_MS = 250;
-constexpr const char *HEADER_GROUP = "tickboard_game";
+// The longest a pass of the default loop takes; an autosave comes in the
+// last pass that still ends within its interval.
+constexpr uint64_t PASS_MS = 250;
 
-// What tells a file apart from an edited one: an edit in place changes the
-// size or the times, a save through a new file the inode as well.
-struct FileIdentity {
-    bool known = false;
-    std::string path;
-    PlatFileId id = {};
-};
-
-FileIdentity idGameFile;
+uint32_t autosave_ms_interval = 0;  // 0: autosave off
 int64_t saved_counters[MAX_KIND_ITEMS];
 uint64_t saved_ticks[MAX_KIND_ITEMS];
 uint64_t first_unsaved_ms = 0;  // 0: every value saved
 bool quit_requested = false;
-
-// 0 and the identity, or the reason it cannot be had.
-int identity_of(const char *path, FileIdentity *id) {
-    int err = plat_file_id(path, &id->id);
-    id->known = err == 0;
-    return err;
-}
-
-void remember(const char *path) {
-    FileIdentity id;
-    if (identity_of(path, &id) != 0) {
-        idGameFile = FileIdentity();
-        return;
-    }
-    id.path = path;
-    idGameFile = id;
-}
-
-// True when the file is there and is not the one remembered. A file that
-// was never seen, or is gone, is simply written.
-bool changed_on_disk(const char *path) {
-    if (!idGameFile.known || idGameFile.path != path) return false;
-    FileIdentity now;
-    int err = identity_of(path, &now);
-    if (err == ENOENT) return false;
-    if (err != 0) return true;
-    const PlatFileId &a = now.id, &b = idGameFile.id;
-    return a.volume != b.volume || a.index != b.index || a.size != b.size || a.mtime_ns != b.mtime_ns ||
-           a.ctime_ns != b.ctime_ns;
-}
-
-void report_failure(const char *why) { LOG_ERROR_MSG("Could not save the game file %s: %s\n", game_file, why); }
-
-void copy_value(INIFILE *from, INIFILE *into, const char *group, const char *key) {
-    if (group == nullptr) return;
-    const char *value = INI_get(from, group, key);
-    if (value != nullptr) INI_UpdateItem(into, group, key, value);
-}
-
-// The file as it is on disk now, with the values written into it, replaces
-// it and becomes the document.
-bool save_merged(void) {
-    PlatFileId st;
-    int err = plat_file_id(game_file, &st);
-    if (err != 0) {
-        report_failure(strerror(err));
-        return false;
-    }
-    if (!st.regular) {
-        report_failure(strerror(st.folder ? EISDIR : EINVAL));
-        return false;
-    }
-    INIFILE *disk = INI_load(game_file);
-    if (disk == nullptr) {
-        report_failure(strerror(errno != 0 ? errno : EIO));
-        return false;
-    }
-    if (!INI_has_group(disk, HEADER_GROUP)) {
-        INI_unload(disk);
-        report_failure("it was changed and is no longer a game file (no [tickboard_game] section); left as it is");
-        return false;
-    }
-    merge_values(config_ini, disk);
-    if (INI_save(game_file, disk) != 0) {
-        int err = errno;
-        INI_unload(disk);
-        report_failure(strerror(err));
-        return false;
-    }
-    INI_unload(config_ini);
-    config_ini = disk;
-    return true;
-}
+bool shutdown_saved = false;
+bool shutdown_failed = false;
 
 bool values_unsaved(void) {
     for (uint32_t i = 0; i < timer_count && i < MAX_KIND_ITEMS; i++)
@@ -116,58 +33,79 @@ bool values_unsaved(void) {
     return false;
 }
 
+// "show" for ".../show.ini": the rescue file's name starts with it.
+std::string file_stem(const char *path) {
+    std::string name = path;
+    size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+    return name.empty() ? "show" : name;
+}
+
+// A new file in the per-user data folder's "rescued" folder holding the
+// whole document; its path, or empty when it could not be written.
+std::string write_rescue_file(void) {
+    char *folder = GetConfigFilepath("rescued");
+    if (folder == nullptr) return "";
+    std::string dir = folder;
+    free(folder);
+    if (!plat_make_folder(dir.c_str())) return "";
+    char stamp[32];
+    time_t now = time(nullptr);
+    struct tm local;
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    std::string base = dir + "/" + file_stem(game_document_path()) + "-" + stamp;
+    // Never over an earlier rescue.
+    std::string path = base + ".ini";
+    for (int n = 2; plat_exists(path.c_str()) && n < 100; n++) path = base + "-" + std::to_string(n) + ".ini";
+    if (plat_exists(path.c_str()) || INI_save(path.c_str(), config_ini) != 0) return "";
+    return path;
+}
+
+void print_values(void) {
+    for (uint32_t i = 0; i < counter_count; i++)
+        fprintf(stderr, "[%s] %s = 0x%llX\n", counters[i]->common.ini_group, KEY_CURRENT_COUNTER,
+                static_cast<unsigned long long>(counters[i]->t.counter.counter));
+    for (uint32_t i = 0; i < timer_count; i++)
+        fprintf(stderr, "[%s] %s = 0x%llX\n", timers[i]->common.ini_group, KEY_CURRENT_TIME,
+                static_cast<unsigned long long>(timers[i]->t.timer.ticks));
+    fflush(stderr);
+}
+
+// The values of a quit whose save failed: into a rescue file, or printed.
+void rescue_values(void) {
+    std::string path = write_rescue_file();
+    if (!path.empty()) {
+        LOG_ERROR_MSG("The values could not be saved into %s; they were written to %s\n", game_document_path(),
+                      path.c_str());
+        return;
+    }
+    LOG_ERROR_MSG("The values could not be saved into %s, nor into a rescue file in the data folder; here they "
+                  "are:\n",
+                  game_document_path());
+    print_values();
+}
+
 }  // namespace
 
-bool parse_autosave_seconds(const char *text, uint32_t *seconds) {
-    return parse_plain_decimal(text, AUTOSAVE_MAX_SECONDS, seconds);
-}
-
-void remember_game_file(void) {
-    if (game_file != nullptr) remember(game_file);
-}
-
-void safekeeping_start(void) {
+void safekeeping_start(uint32_t autosave_seconds) {
+    autosave_ms_interval = autosave_seconds * 1000u;
     note_values_saved();
     first_unsaved_ms = 0;
 }
 
-void merge_values(INIFILE *from, INIFILE *into) {
-    if (from == nullptr || into == nullptr) return;
-    for (uint32_t i = 0; i < timer_count; i++) copy_value(from, into, timers[i]->common.ini_group, "current_time");
-    for (uint32_t i = 0; i < counter_count; i++)
-        copy_value(from, into, counters[i]->common.ini_group, "current_counter");
-}
-
-bool save_game_document(void) {
-    if (config_ini == nullptr || game_file == nullptr) return false;
-    bool ok;
-    if (changed_on_disk(game_file)) {
-        ok = save_merged();
-    } else {
-        ok = INI_save(game_file, config_ini) == 0;
-        if (!ok) report_failure(strerror(errno));
-    }
-    if (ok) remember(game_file);
-    return ok;
-}
-
-static void store_value(uItem *item, const char *key, uint64_t value) {
-    char buff[32];
-    snprintf(buff, sizeof(buff), "0x%llX", static_cast<unsigned long long>(value));
-    if (config_ini != nullptr && item->common.ini_group != nullptr)
-        INI_UpdateItem(config_ini, item->common.ini_group, key, buff);
-}
-
-void store_timer_value(uItem *item) { store_value(item, "current_time", item->t.timer.ticks); }
-
-void store_counter_value(uItem *item) {
-    store_value(item, "current_counter", static_cast<uint64_t>(item->t.counter.counter));
-}
-
-void save_all_values(void) {
+bool save_all_values(void) {
     for (uint32_t i = 0; i < timer_count; i++) store_timer_value(timers[i]);
     for (uint32_t i = 0; i < counter_count; i++) store_counter_value(counters[i]);
-    if (save_game_document()) note_values_saved();
+    if (!save_game_document()) return false;
+    note_values_saved();
+    return true;
 }
 
 void note_values_saved(void) {
@@ -177,28 +115,44 @@ void note_values_saved(void) {
 }
 
 void autosave_tick(uint64_t now_ms) {
-    if (autosave_seconds == 0) return;
+    if (autosave_ms_interval == 0) return;
     if (!values_unsaved()) {
         first_unsaved_ms = 0;
         return;
     }
     if (first_unsaved_ms == 0) first_unsaved_ms = now_ms != 0 ? now_ms : 1;
-    // The save comes in the last frame that still ends within the interval.
-    if (now_ms - first_unsaved_ms + FRAME_MS < autosave_seconds * 1000ull) return;
+    if (now_ms - first_unsaved_ms + PASS_MS < autosave_ms_interval) return;
     save_all_values();
     // After a failure the next try waits a whole interval again.
     first_unsaved_ms = 0;
 }
 
+uint64_t autosave_wait_ms(uint64_t now_ms) {
+    if (autosave_ms_interval == 0 || first_unsaved_ms == 0) return UINT64_MAX;
+    uint64_t due = first_unsaved_ms + autosave_ms_interval - PASS_MS;
+    return due > now_ms ? due - now_ms : 0;
+}
+
 void note_quit_request(void) { quit_requested = true; }
 
-void save_on_quit(void) {
-    if (quit_requested && autosave_seconds != 0) save_all_values();
+void note_shutdown_save(bool ok) {
+    shutdown_saved = true;
+    shutdown_failed = !ok;
+}
+
+bool save_on_quit(void) {
+    bool failed = shutdown_saved && shutdown_failed;
+    if (quit_requested && autosave_ms_interval != 0) failed = !save_all_values();
+    // A file that is not a game file holds no values to lose.
+    if (!failed || !is_game_document()) return true;
+    rescue_values();
+    return false;
 }
 
 void release_safekeeping(void) {
-    idGameFile = FileIdentity();
+    autosave_ms_interval = 0;
     first_unsaved_ms = 0;
     quit_requested = false;
-    autosave_seconds = 0;
+    shutdown_saved = false;
+    shutdown_failed = false;
 }

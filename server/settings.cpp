@@ -7,21 +7,16 @@
 #include <string>
 
 #include "common/ini.h"
-#include "common/wire.h"
-#include "server/allow.h"
-#include "server/args.h"
+#include "common/logwrite.h"
+#include "common/utils.h"
 #include "server/paths.h"
-#include "server/live.h"
-#include "server/net.h"
-#include "server/safekeeping.h"
 
-static const char *const SETTINGS_GROUP = "tickboard_server";
-// The settings file's "allow", checked once the command line is known.
-static std::string strSettingsAllow;
-static std::string strSettingsPath;
+namespace {
+
+constexpr const char *SETTINGS_GROUP = "tickboard_server";
 
 // Writes the default settings file at path; nothing is reported on failure.
-static void write_default_settings(const char *path) {
+void write_default_settings(const char *path) {
     INIFILE *ini = INI_EmptyINF();
     if (ini == nullptr) return;
     INI_UpdateItem(ini, SETTINGS_GROUP, "port", std::to_string(DEFAULT_PORT).c_str());
@@ -34,10 +29,27 @@ static void write_default_settings(const char *path) {
     INI_unload(ini);
 }
 
-void LoadDefaults(void) {
-    memset(&ctx, 0, sizeof(ctx));
-    live_mode = false;
-    SetServerPort(DEFAULT_PORT);
+// The "live" value (null or empty when absent): yes turns live mode on, no
+// leaves it off; anything else is reported, naming the file, and leaves it
+// off.
+void read_live(const char *value, const char *path, ServerOptions *opts) {
+    if (value == nullptr || *value == 0) return;
+    if (ascii_casecmp(value, "yes") == 0) {
+        opts->live = true;
+    } else if (ascii_casecmp(value, "no") != 0) {
+        LOG_ERROR_MSG("%s: live = %s is neither yes nor no; the default mode runs unless --live is given\n", path,
+                      value);
+    }
+}
+
+void read_folder(INIFILE *ini, const char *key, std::optional<std::string> *slot) {
+    const char *value = INI_get(ini, SETTINGS_GROUP, key);
+    if (value != nullptr) *slot = value;
+}
+
+}  // namespace
+
+void load_settings(ServerOptions *opts) {
     char *path = GetConfigFilepath("server.ini");
     if (path == nullptr) return;
     INIFILE *ini = INI_load(path);
@@ -49,22 +61,14 @@ void LoadDefaults(void) {
             return;
         }
     }
-    SetServerPort(static_cast<uint16_t>(INI_get_unumber(ini, SETTINGS_GROUP, "port", 0, 65535, DEFAULT_PORT)));
-    replace_setting(&font_dir, INI_get(ini, SETTINGS_GROUP, "fontdir"));
-    replace_setting(&image_dir, INI_get(ini, SETTINGS_GROUP, "imagedir"));
-    autosave_seconds = INI_get_unumber(ini, SETTINGS_GROUP, "autosave", 0, AUTOSAVE_MAX_SECONDS, 0);
+    opts->port = static_cast<uint16_t>(INI_get_unumber(ini, SETTINGS_GROUP, "port", 0, 65535, DEFAULT_PORT));
+    read_folder(ini, "fontdir", &opts->font_dir);
+    read_folder(ini, "imagedir", &opts->image_dir);
+    opts->autosave_seconds = INI_get_unumber(ini, SETTINGS_GROUP, "autosave", 0, AUTOSAVE_MAX_SECONDS, 0);
     const char *allow = INI_get(ini, SETTINGS_GROUP, "allow");
-    strSettingsAllow = allow != nullptr ? allow : "";
-    strSettingsPath = path;
-    live_from_settings(INI_get(ini, SETTINGS_GROUP, "live"), path);
+    opts->settings_allow = allow != nullptr ? allow : "";
+    opts->settings_path = path;
+    read_live(INI_get(ini, SETTINGS_GROUP, "live"), path, opts);
     INI_unload(ini);
     free(path);
-}
-
-bool apply_settings_allow_list(void) {
-    if (allow_from_command_line) return true;
-    std::string bad;
-    if (allow_list_set(strSettingsAllow.c_str(), &bad)) return true;
-    printf("allow in %s: \"%s\" is not an IPv4 address or address block\n", strSettingsPath.c_str(), bad.c_str());
-    return false;
 }

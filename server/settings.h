@@ -2,12 +2,11 @@
 #ifndef TICKBOARD_SERVER_SETTINGS_H
 #define TICKBOARD_SERVER_SETTINGS_H
 
-// Resets ctx, sets the default port and reads the settings file, creating
-// it when missing.
-void LoadDefaults(void);
-// Takes the settings file's "allow" unless --allow was given; false after
-// printing the entry that is not an IPv4 address or block (the start then
-// ends with status 1).
-bool apply_settings_allow_list(void);
+#include "server/options.h"
+
+// Reads the settings file into *opts over the built-in defaults, creating
+// the file with its defaults when it is missing. Its "allow" is kept as text
+// for check_options: --allow, when given, wins over it.
+void load_settings(ServerOptions *opts);
 
 #endif

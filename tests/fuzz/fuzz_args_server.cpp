@@ -6,18 +6,8 @@
 #include "common/args.h"
 #include "common/dlist.h"
 #include "server/args.h"
-#include "server/net.h"
+#include "server/options.h"
 #include "tests/fuzz/args_words.h"
-
-namespace {
-
-void reset() {
-    release_settings();
-    show_help = false;
-    SetServerPort(32500);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The parser's complaints go to standard output; keep the run readable.
@@ -29,10 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzWords w(data, size);
     DList *lst = ArgsToDList(w.argc(), w.argv.data());
     if (lst == nullptr) return 0;
-    bool ok = ProcessArgs(nullptr, lst, switches);
+    // Every input starts from a fresh record, as every start does.
+    ServerOptions opts;
+    bool ok = ProcessArgs(&opts, lst, switches);
     FreeDList(lst);
     // "-g" is required: an accepted command line without help names a file.
-    if (ok && !show_help && game_file == nullptr) abort();
-    reset();
+    if (ok && !opts.show_help && !opts.game_file_given) abort();
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "server/commands.h"
-#include "server/loader.h"
+#include "server/game_document.h"
 #include "server/items.h"
 #include "server/protocol.h"
 #include "tests/server/item_builders.h"
@@ -25,8 +25,8 @@ void load_table() {
     add_counter("score", 0);
     add_counter("both", 0);
     add_counter("x", 0);
+    // No game file is opened: saves are refused, the document still changes.
     config_ini = INI_EmptyINF();
-    // game_file stays null: saves are skipped, the document still changes.
 }
 
 bool inside(const char *p, const char *buf) {

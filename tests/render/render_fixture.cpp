@@ -10,10 +10,9 @@
 
 #include "common/ini.h"
 #include "common/logwrite.h"
-#include "server/args.h"
-#include "server/frame.h"
-#include "server/loader.h"
 #include "server/items.h"
+#include "server/loader.h"
+#include "server/loop.h"
 #include "tests/support/test_support.h"
 
 const char *const kFontDir = "/usr/share/fonts/truetype/dejavu";
@@ -40,11 +39,6 @@ public:
 
 ::testing::Environment *const sdl_environment = ::testing::AddGlobalTestEnvironment(new SdlEnvironment);
 
-void replace_global(char **global, const std::string &value) {
-    free(*global);
-    *global = strdup(value.c_str());
-}
-
 }  // namespace
 
 void ShowTest::SetUp() {
@@ -52,7 +46,7 @@ void ShowTest::SetUp() {
     ASSERT_FALSE(dir.empty());
     set_font_dir(kFontDir);
     set_image_dir(dir);
-    replace_global(&game_file, dir + "/show.ini");
+    opts.game_file = dir + "/show.ini";
 }
 
 void ShowTest::TearDown() {
@@ -61,8 +55,8 @@ void ShowTest::TearDown() {
     std::filesystem::remove_all(dir, ec);
 }
 
-void ShowTest::set_image_dir(const std::string &d) { replace_global(&image_dir, d); }
-void ShowTest::set_font_dir(const std::string &d) { replace_global(&font_dir, d); }
+void ShowTest::set_image_dir(const std::string &d) { opts.image_dir = d; }
+void ShowTest::set_font_dir(const std::string &d) { opts.font_dir = d; }
 
 std::string ShowTest::write_file(const std::string &name, const std::string &text) {
     std::string path = dir + "/" + name;
@@ -87,7 +81,7 @@ std::string ShowTest::make_picture(const std::string &name, int w, int h, uint32
 int ShowTest::load(const std::string &ini) {
     write_file("show.ini", ini);
     ::testing::internal::CaptureStderr();
-    int rc = LoadGameConfig();
+    int rc = LoadGameConfig(opts);
     log = ::testing::internal::GetCapturedStderr();
     return rc;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "server/items.h"
+#include "server/options.h"
 
 // Folder of the DejaVu fonts (fonts-dejavu-core).
 extern const char *const kFontDir;
@@ -28,11 +29,12 @@ protected:
     // Writes the game file, loads it with LoadGameConfig and keeps what was
     // logged in `log`; returns LoadGameConfig's result.
     int load(const std::string &ini);
-    // Sets image_dir / font_dir to a copy of dir.
+    // Sets the options' image / font folder.
     void set_image_dir(const std::string &dir);
     void set_font_dir(const std::string &dir);
 
     std::string dir;  // temporary folder, removed after the test
+    ServerOptions opts;  // the game file in dir, the fonts, pictures in dir
     std::string log;  // standard error during the last load
 };
 

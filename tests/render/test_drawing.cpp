@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "render_fixture.h"
+#include "common/platform.h"
+#include "server/commands.h"
+#include "server/loop.h"
 #include "server/loader.h"
 #include "server/items.h"
 #include "server/render.h"
@@ -276,7 +279,7 @@ TEST_F(DrawTest, TimerDrawsItsFieldsWithAndWithoutDays) {
     }
 }
 
-TEST_F(DrawTest, ARunningTimerAdvancesByTheTimeSinceItsLastUpdate) {
+TEST_F(DrawTest, ARunningTimerIsBroughtUpToDateByTheLoopNotByDrawing) {
     ASSERT_EQ(load("[tickboard_game]\ntimer_count = 1\n[timer_0]\nname = t\nfont = " + kMono + "\n"), 0) << log;
     uItem *item = timers[0];
     SDL_Delay(20);
@@ -284,8 +287,11 @@ TEST_F(DrawTest, ARunningTimerAdvancesByTheTimeSinceItsLastUpdate) {
     item->t.timer.ticks = 1000;
     item->t.timer.start_ticks = start;
     item->t.timer.status = eSTATUS_RUNNING;
-    uint64_t before = SDL_GetTicks64();
     timer_function(item);
+    EXPECT_EQ(item->t.timer.ticks, 1000u) << "drawing only draws";
+    EXPECT_EQ(item->t.timer.start_ticks, start);
+    uint64_t before = SDL_GetTicks64();
+    settle_timers(SDL_GetTicks64());
     uint64_t after = SDL_GetTicks64();
     EXPECT_GE(item->t.timer.start_ticks, before);
     EXPECT_LE(item->t.timer.start_ticks, after);
@@ -326,20 +332,47 @@ TEST_F(DrawTest, ACountdownDrawsItsTimeLeftRoundedUpToTheSecond) {
         EXPECT_EQ(differences(read_window(window), want), 0) << c.ticks;
     }
 
-    // Running out while drawing: stopped at exactly the duration, zero shown,
-    // the value saved into the game file.
+    // Running out with its window open: drawing never writes the file; the
+    // loop's pass stops the countdown at exactly its duration, shows zero and
+    // writes the file once.
     item->t.timer.dont_display_days = true;
     item->t.timer.ticks = 599990;
     item->t.timer.status = eSTATUS_RUNNING;
     item->t.timer.start_ticks = SDL_GetTicks64() - 500;
+    const std::string path = dir + "/show.ini";
+    PlatFileId loaded;
+    ASSERT_EQ(plat_file_id(path.c_str(), &loaded), 0);
+    for (int i = 0; i < 3; i++) draw_and_present();
+    timer_function(item);
+    PlatFileId after_drawing;
+    ASSERT_EQ(plat_file_id(path.c_str(), &after_drawing), 0);
+    EXPECT_EQ(after_drawing.index, loaded.index) << "drawing wrote the game file";
+    EXPECT_EQ(after_drawing.mtime_ns, loaded.mtime_ns) << "drawing wrote the game file";
+    EXPECT_EQ(item->t.timer.status, eSTATUS_RUNNING);
+
     Image zero = expected_row(window->renderer, &item->font, "0:00:00", 0x000040, 0, 0, static_cast<int>(window->width),
                               static_cast<int>(window->height));
-    timer_function(item);
+    live_reset();
+    live_track_changes();
+    live_draw_marked();
     EXPECT_EQ(item->t.timer.status, eSTATUS_STOPPED);
     EXPECT_EQ(item->t.timer.ticks, 600000u);
     EXPECT_EQ(differences(read_window(window), zero), 0);
-    std::string saved = read_text(dir + "/show.ini");
+    std::string saved = read_text(path);
     EXPECT_NE(saved.find("current_time = 0x927C0\n"), std::string::npos) << saved;
+    // Saves replace the file, so each one gives it a new identity: later
+    // passes and frames leave the one save alone.
+    PlatFileId after_save;
+    ASSERT_EQ(plat_file_id(path.c_str(), &after_save), 0);
+    EXPECT_NE(after_save.index, loaded.index);
+    live_track_changes();
+    live_draw_marked();
+    settle_timers(SDL_GetTicks64() + 5000);
+    draw_and_present();
+    PlatFileId later;
+    ASSERT_EQ(plat_file_id(path.c_str(), &later), 0);
+    EXPECT_EQ(later.index, after_save.index) << "the countdown was saved more than once";
+    EXPECT_EQ(later.mtime_ns, after_save.mtime_ns) << "the countdown was saved more than once";
 }
 
 TEST_F(DrawTest, TextStretchesItsCaptionOverTheWindow) {

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "render_fixture.h"
-#include "server/frame.h"
+#include "server/loop.h"
 #include "server/items.h"
-#include "server/live.h"
 #include "server/render.h"
 
 namespace {
@@ -193,7 +192,7 @@ TEST_F(LiveTest, WindowEventsThatLoseContentRedrawTheirWindow) {
 TEST_F(LiveTest, ARunningTimerWakesTheLoopAtItsNextShownSecond) {
     load_show();
     pass();
-    EXPECT_EQ(live_wait_ms(), LIVE_EVENT_WAIT_MS) << "no timer runs";
+    EXPECT_EQ(live_wait_ms(), UINT64_MAX) << "no timer runs: nothing to wake for";
 
     uItem *t = timers[0];
     t->t.timer.status = eSTATUS_RUNNING;
@@ -203,7 +202,7 @@ TEST_F(LiveTest, ARunningTimerWakesTheLoopAtItsNextShownSecond) {
     t->t.timer.ticks = 7950;
     t->t.timer.start_ticks = SDL_GetTicks64();
     EXPECT_EQ(pass(), 0u) << "still 07";
-    uint32_t wait = live_wait_ms();
+    uint64_t wait = live_wait_ms();
     EXPECT_GE(wait, 1u);
     EXPECT_LE(wait, 50u);
     // Pretend 60 ms passed: the shown second moved on, so its window redraws
@@ -214,11 +213,11 @@ TEST_F(LiveTest, ARunningTimerWakesTheLoopAtItsNextShownSecond) {
     uShownText shown;
     timer_shown_text(t, &shown);
     EXPECT_EQ(text_of(shown), "00 00:00:08");
-    // Right after a drawn second the next one is most of a second away, and
-    // the event wait caps it.
+    // Right after a drawn second the next one is most of a second away.
     t->t.timer.ticks = 8000;
     t->t.timer.start_ticks = SDL_GetTicks64();
-    EXPECT_EQ(live_wait_ms(), LIVE_EVENT_WAIT_MS);
+    EXPECT_GT(live_wait_ms(), 900u);
+    EXPECT_LE(live_wait_ms(), 1000u);
     t->t.timer.status = eSTATUS_STOPPED;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render_fixture.h"
+#include "server/game_document.h"
 #include "server/args.h"
 #include "server/paths.h"
 #include "server/loader.h"
@@ -138,10 +139,9 @@ TEST_F(LoaderTest, AnUnreadableGameFileIsNamedWithTheReason) {
         {dir, "Is a directory"},  // a folder opens, then fails to read
     };
     for (const Case &c : cases) {
-        free(game_file);
-        game_file = strdup(c.path.c_str());
+        opts.game_file = c.path;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(LoadGameConfig(), 1) << c.path;
+        EXPECT_EQ(LoadGameConfig(opts), 1) << c.path;
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("Cannot open game file '" + c.path + "': " + c.reason + "\n"), std::string::npos) << err;
         EXPECT_EQ(config_ini, nullptr);
@@ -157,7 +157,7 @@ TEST_F(LoaderTest, AByteOrderMarkIsSkippedAndAMissingHeaderIsReported) {
     EXPECT_TRUE(config_ini->bom);
 
     ASSERT_EQ(load("[tickboard_gam]\ncounter_count = 1\n"), 0) << log;
-    EXPECT_NE(where(log, "Warning: game file '" + std::string(game_file) +
+    EXPECT_NE(where(log, "Warning: game file '" + opts.game_file +
                              "' has no [tickboard_game] section, so nothing is shown\n"),
               std::string::npos)
         << log;
@@ -348,7 +348,7 @@ TEST_F(LoaderTest, PictureNamesResolveAgainstTheImageFolder) {
     };
     for (const Case &c : cases) {
         set_image_dir(c.image_dir);
-        char *path = resolve_picture_name(image_dir, c.value);
+        char *path = resolve_picture_name(opts.image_dir->c_str(), c.value);
         ASSERT_NE(path, nullptr);
         EXPECT_STREQ(path, c.expected) << c.image_dir << " + " << c.value;
         free(path);

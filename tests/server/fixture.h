@@ -10,9 +10,10 @@
 #include <string>
 
 #include "server/args.h"
-#include "server/frame.h"
-#include "server/loader.h"
+#include "server/game_document.h"
 #include "server/items.h"
+#include "server/loader.h"
+#include "server/loop.h"
 #include "tests/server/item_builders.h"
 #include "tests/support/test_support.h"
 

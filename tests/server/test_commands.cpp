@@ -12,6 +12,7 @@ namespace {
 
 const char *kGameText =
     "# scoreboard for the test\n"
+    "[tickboard_game]\n"
     "[timer_clock]\n"
     "name = clock\n"
     "current_time = 0x5\n"
@@ -34,10 +35,11 @@ protected:
         lap = add_timer("lap", 0);
         score = add_counter("score", 0);
         other = add_counter("other", 0);
-        config_ini = INI_loadbuff(kGameText, static_cast<uint32_t>(strlen(kGameText)));
-        ASSERT_NE(config_ini, nullptr);
-        free(game_file);
-        game_file = strdup(dir.file("game.ini").c_str());
+        // The document is read from the file, which then goes, so that a
+        // save shows as the file being there again.
+        write_file(dir.file("game.ini"), kGameText);
+        ASSERT_TRUE(open_game_document(dir.file("game.ini").c_str()));
+        remove(dir.file("game.ini").c_str());
         do_loops = true;
     }
     void TearDown() override { shutdown_server(); }
@@ -222,7 +224,7 @@ TEST_F(CommandTest, FlushAndShutdownWriteEveryValueAndKeepComments) {
         EXPECT_NE(group_text(file, "timer_clock").find("current_time = 0x15F90\n"), std::string::npos) << file;
         EXPECT_NE(group_text(file, "timer_lap").find("current_time = 0x0\n"), std::string::npos) << file;
         EXPECT_EQ(file.find("current_time = 0x5\n"), std::string::npos) << file;
-        EXPECT_NE(file.find("# scoreboard for the test\n[timer_clock]"), std::string::npos) << file;
+        EXPECT_NE(file.find("# scoreboard for the test\n[tickboard_game]\n\n[timer_clock]"), std::string::npos) << file;
         EXPECT_NE(file.find("# kept before the counter\n[counter_score]"), std::string::npos) << file;
     }
 }
@@ -353,7 +355,7 @@ TEST_F(CommandTest, ACountdownWithNoTimeLeftDoesNotStartUntilReset) {
     EXPECT_EQ(lap->t.timer.status, eSTATUS_RUNNING);
 }
 
-TEST_F(CommandTest, AdvanceCountsUpAndStopsARunOutCountdownWithItsSave) {
+TEST_F(CommandTest, AdvanceCountsUpAndReportsARunOutCountdownWhichSettlingStopsAndSaves) {
     // An ordinary timer counts on past any mark.
     clock->t.timer.status = eSTATUS_RUNNING;
     clock->t.timer.start_ticks = 1000;
@@ -371,9 +373,13 @@ TEST_F(CommandTest, AdvanceCountsUpAndStopsARunOutCountdownWithItsSave) {
     EXPECT_FALSE(advance_timer(lap, 1499));
     EXPECT_EQ(lap->t.timer.ticks, 9999u);
     EXPECT_FALSE(was_saved());
-    // Overshooting by a frame still stops at exactly the duration.
+    // Overshooting by a frame still holds at exactly the duration; advancing
+    // only reports it and never writes the file.
     EXPECT_TRUE(advance_timer(lap, 1730));
     EXPECT_EQ(lap->t.timer.ticks, 10000u);
+    EXPECT_FALSE(was_saved());
+    // Settling (the loop's step) stops it and saves it, once.
+    EXPECT_EQ(settle_timers(1730), 1u);
     EXPECT_EQ(lap->t.timer.status, eSTATUS_STOPPED);
     std::string file = saved();
     EXPECT_NE(group_text(file, "timer_lap").find("current_time = 0x2710\n"), std::string::npos) << file;
@@ -381,14 +387,18 @@ TEST_F(CommandTest, AdvanceCountsUpAndStopsARunOutCountdownWithItsSave) {
     EXPECT_NE(group_text(file, "timer_clock").find("current_time = 0x5\n"), std::string::npos) << file;
     EXPECT_FALSE(advance_timer(lap, 5000));
     EXPECT_EQ(lap->t.timer.ticks, 10000u);
-
-    // Set past the end while running: the next advance stops it.
     remove(dir.file("game.ini").c_str());
+    EXPECT_EQ(settle_timers(5000), 0u);
+    EXPECT_FALSE(was_saved()) << "a stopped countdown is not saved again";
+
+    // Set past the end while running: the next settling stops and saves it.
     lap->t.timer.ticks = 0;
     run(eCMD_TIMER_START, 1);
     run(eCMD_TIMER_SET, 1, 20000);
     EXPECT_TRUE(advance_timer(lap, lap->t.timer.start_ticks));
     EXPECT_EQ(lap->t.timer.ticks, 10000u);
+    EXPECT_FALSE(was_saved());
+    EXPECT_EQ(settle_timers(lap->t.timer.start_ticks), 1u);
     EXPECT_TRUE(was_saved());
 }
 
@@ -453,7 +463,8 @@ TEST_F(CommandTest, GetAnswersTellKindNameValueAndState) {
     }
 
     // A running timer is answered as of now; a countdown that has run out by
-    // then is answered stopped, and is stopped and saved.
+    // then is answered stopped, but answering changes nothing and writes
+    // nothing: the loop stops and saves it.
     uCommandDetail get_clock{eCMD_GET, 0, eType_Timer, -1};
     clock->t.timer.status = eSTATUS_RUNNING;
     clock->t.timer.start_ticks = 100;
@@ -467,7 +478,9 @@ TEST_F(CommandTest, GetAnswersTellKindNameValueAndState) {
     EXPECT_FALSE(was_saved());
     format_get_answer(buf, sizeof(buf), &get_lap, "lap", 1000000);
     EXPECT_STREQ(buf, "timer lap 600000 stopped 0\n");
-    EXPECT_NE(group_text(saved(), "timer_lap").find("current_time = 0x927C0\n"), std::string::npos) << saved();
+    EXPECT_EQ(lap->t.timer.status, eSTATUS_RUNNING);
+    EXPECT_EQ(lap->t.timer.ticks, 1500u);
+    EXPECT_FALSE(was_saved());
 
     // A buffer too small is never written past; the length tells.
     char small[8];

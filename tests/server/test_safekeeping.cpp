@@ -79,28 +79,34 @@ TEST(AllowList, RefusesBadEntriesNamingThem) {
 
 TEST(AllowList, ServerListDropsOutsiders) {
     std::string bad;
-    ASSERT_TRUE(allow_list_set("127.0.0.1", &bad));
-    EXPECT_TRUE(allow_list_active());
+    std::vector<uAllowEntry> list;
+    ASSERT_TRUE(allow_parse("127.0.0.1", &list, &bad));
     // SDL_net gives addresses in network byte order.
     uint32_t local = htonl(ip(127, 0, 0, 1)), other = htonl(ip(127, 0, 0, 2));
-    EXPECT_TRUE(sender_allowed(local, htons(4000)));
-    EXPECT_FALSE(sender_allowed(other, htons(4000)));
-    allow_list_clear();
-    EXPECT_FALSE(allow_list_active());
-    EXPECT_TRUE(sender_allowed(other, htons(4000)));
+    EXPECT_TRUE(sender_allowed(list, local, htons(4000)));
+    EXPECT_FALSE(sender_allowed(list, other, htons(4000)));
+    list.clear();
+    EXPECT_TRUE(sender_allowed(list, other, htons(4000)));
 }
 
 TEST(Autosave, SecondsArePlainDecimalUpTo3600) {
     const std::vector<std::pair<const char *, uint32_t>> good = {{"0", 0}, {"1", 1}, {"30", 30}, {"3600", 3600}};
     for (const auto &g : good) {
         uint32_t v = 99999;
-        EXPECT_TRUE(parse_autosave_seconds(g.first, &v)) << g.first;
+        ServerOptions opts;
+        uArgument follower{};
+        follower.arg = const_cast<char *>(g.first);
+        EXPECT_TRUE(arg_SetAutosave(&opts, nullptr, &follower)) << g.first;
+        v = opts.autosave_seconds;
         EXPECT_EQ(v, g.second);
     }
     for (const char *bad : {"", "3601", "-1", "+5", "05", " 5", "5 ", "0x10", "5s", "4294967301", "1e3"}) {
-        uint32_t v = 7;
-        EXPECT_FALSE(parse_autosave_seconds(bad, &v)) << bad;
-        EXPECT_EQ(v, 7u) << bad;
+        ServerOptions opts;
+        opts.autosave_seconds = 7;
+        uArgument follower{};
+        follower.arg = const_cast<char *>(bad);
+        EXPECT_FALSE(arg_SetAutosave(&opts, nullptr, &follower)) << bad;
+        EXPECT_EQ(opts.autosave_seconds, 7u) << bad;
     }
 }
 
@@ -124,12 +130,8 @@ protected:
         score = add_counter("score", 1);
         path = dir.file("game.ini");
         write(kLoaded);
-        free(game_file);
-        game_file = strdup(path.c_str());
-        remember_game_file();
-        config_ini = INI_load(path.c_str());
-        ASSERT_NE(config_ini, nullptr);
-        safekeeping_start();
+        ASSERT_TRUE(open_game_document(path.c_str()));
+        safekeeping_start(0);
     }
     void TearDown() override { shutdown_server(); }
     void write(const std::string &text) {

@@ -193,7 +193,7 @@ class FailedSaveTest(ServerCase):
             os.mkdir(game)
             tb.send_udp(port, "counter_set|score|77")
             tb.send_udp(port, "flush")
-            server.wait_for(r"safekeeping\.cpp:\w+\(\d+\) : Could not save the game file demo\.ini: Is a directory\n")
+            server.wait_for(r"game_document\.cpp:\w+\(\d+\) : Could not save the game file demo\.ini: Is a directory\n")
             tb.send_udp(port, "timer_stop|clock")
             server.wait_for(r"(Could not save the game file demo\.ini: Is a directory\n.*){2}", timeout=20)
             tb.sync(port)  # still running

@@ -4,9 +4,7 @@
 
 #include "fixture.h"
 #include "server/paths.h"
-#include "server/frame.h"
-#include "server/live.h"
-#include "server/net.h"
+#include "server/loop.h"
 #include "server/settings.h"
 
 namespace {
@@ -47,17 +45,19 @@ TEST(ArgSetPort, AcceptsPlainDecimalPortsOnly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        SetServerPort(1111);
+        ServerOptions opts;
+        opts.port = 1111;
         char *text = strdup(c.text);
         uArgument follower{};
         follower.arg = text;
-        EXPECT_EQ(arg_SetPort(nullptr, nullptr, &follower), c.accepted);
-        EXPECT_EQ(GetServerPort(), c.accepted ? c.port : 1111);
+        EXPECT_EQ(arg_SetPort(&opts, nullptr, &follower), c.accepted);
+        EXPECT_EQ(opts.port, c.accepted ? c.port : 1111);
         free(text);
     }
-    SetServerPort(1111);
-    EXPECT_FALSE(arg_SetPort(nullptr, nullptr, nullptr));
-    EXPECT_EQ(GetServerPort(), 1111);
+    ServerOptions opts;
+    opts.port = 1111;
+    EXPECT_FALSE(arg_SetPort(&opts, nullptr, nullptr));
+    EXPECT_EQ(opts.port, 1111);
 }
 
 class LoadDefaultsTest : public ::testing::Test {
@@ -67,39 +67,30 @@ protected:
         setenv("HOME", dir.path.c_str(), 1);
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         unsetenv("SYSTEMROOT");
-        free(font_dir);
-        free(image_dir);
-        font_dir = image_dir = nullptr;
     }
-    void TearDown() override {
-        free(font_dir);
-        free(image_dir);
-        font_dir = image_dir = nullptr;
-        unsetenv("SYSTEMROOT");
-    }
+    void TearDown() override { unsetenv("SYSTEMROOT"); }
     std::string settings_folder() const { return dir.file("data") + "/PlumHarborLabs/tickboard"; }
     std::string settings_path() const { return settings_folder() + "/server.ini"; }
     void write_settings(const std::string &text) { ASSERT_TRUE(write_file(settings_path(), text)); }
 };
 
 TEST_F(LoadDefaultsTest, FirstStartCreatesTheFile) {
-    ctx.numused = 7;
-    ctx.port = 1;
-    LoadDefaults();
-    EXPECT_EQ(ctx.port, 32500);
-    EXPECT_EQ(ctx.numused, 0);
-    EXPECT_EQ(font_dir, nullptr);
-    EXPECT_EQ(image_dir, nullptr);
+    ServerOptions opts;
+    load_settings(&opts);
+    EXPECT_EQ(opts.port, 32500);
+    EXPECT_FALSE(opts.font_dir.has_value());
+    EXPECT_FALSE(opts.image_dir.has_value());
     EXPECT_EQ(read_file(settings_path()), "[tickboard_server]\nport = 32500\n\n");
 }
 
 TEST_F(LoadDefaultsTest, FirstStartWithSystemRootNamesItsFonts) {
     setenv("SYSTEMROOT", "C:\\Windows", 1);
-    LoadDefaults();
+    ServerOptions opts;
+    load_settings(&opts);
     EXPECT_EQ(read_file(settings_path()), "[tickboard_server]\nport = 32500\nfontdir = C:\\Windows\\fonts\n\n");
-    ASSERT_NE(font_dir, nullptr);
-    EXPECT_STREQ(font_dir, "C:\\Windows\\fonts");
-    EXPECT_EQ(image_dir, nullptr);
+    ASSERT_TRUE(opts.font_dir.has_value());
+    EXPECT_EQ(*opts.font_dir, "C:\\Windows\\fonts");
+    EXPECT_FALSE(opts.image_dir.has_value());
 }
 
 TEST_F(LoadDefaultsTest, ExistingFileGivesPortAndFolders) {
@@ -118,16 +109,11 @@ TEST_F(LoadDefaultsTest, ExistingFileGivesPortAndFolders) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         write_settings(c.text);
-        LoadDefaults();
-        EXPECT_EQ(GetServerPort(), c.port);
-        if (c.font == nullptr)
-            EXPECT_EQ(font_dir, nullptr);
-        else
-            EXPECT_STREQ(font_dir, c.font);
-        if (c.image == nullptr)
-            EXPECT_EQ(image_dir, nullptr);
-        else
-            EXPECT_STREQ(image_dir, c.image);
+        ServerOptions opts;
+        load_settings(&opts);
+        EXPECT_EQ(opts.port, c.port);
+        EXPECT_EQ(opts.font_dir.value_or("(unset)"), c.font != nullptr ? c.font : "(unset)");
+        EXPECT_EQ(opts.image_dir.value_or("(unset)"), c.image != nullptr ? c.image : "(unset)");
         // The server never rewrites an existing settings file.
         EXPECT_EQ(read_file(settings_path()), c.text);
     }
@@ -148,20 +134,17 @@ TEST_F(LoadDefaultsTest, LiveKeyTurnsLiveModeOnOnlyForYes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        // Every load starts from the built-in default, whatever ran before.
-        live_mode = !c.live;
         write_settings(c.text);
-        LoadDefaults();
-        EXPECT_EQ(live_mode, c.live);
+        ServerOptions opts;
+        load_settings(&opts);
+        EXPECT_EQ(opts.live, c.live);
     }
-    live_mode = false;
 }
 
 TEST(ArgSetLive, SwitchesLiveModeOn) {
-    live_mode = false;
-    EXPECT_TRUE(arg_SetLive(nullptr, nullptr, nullptr));
-    EXPECT_TRUE(live_mode);
-    live_mode = false;
+    ServerOptions opts;
+    EXPECT_TRUE(arg_SetLive(&opts, nullptr, nullptr));
+    EXPECT_TRUE(opts.live);
 }
 
 TEST(FrameDelay, SleepsTheRestOfA250msFrameButAtLeast100ms) {
