@@ -206,7 +206,11 @@ static void INI_ParseBuff(const uint8_t *buff, uint32_t len, INIFILE *f) {
             pos++;
         }
     }
-    FreeDList(st.pending);  // comments after the last item are dropped
+    // Comments after the last item close the document, so a save keeps them.
+    if (st.pending) {
+        FreeDList(f->lstTrailing);
+        f->lstTrailing = st.pending;
+    }
 }
 
 // Reads the rest of fp (at most its size) and parses it into f.
@@ -236,6 +240,7 @@ INIFILE *INI_EmptyINF(void) {
 void INI_unload(INIFILE *f) {
     if (!f) return;
     FreeDList(f->lstGroups);
+    FreeDList(f->lstTrailing);
     free(f);
 }
 
@@ -281,7 +286,7 @@ static bool write_document(FILE *fp, INIFILE *f) {
         }
         if (fputs("\n", fp) < 0) return false;
     }
-    return true;
+    return SaveComments(fp, f->lstTrailing);
 }
 
 // The document goes to a hidden temporary file beside the target,

@@ -6,7 +6,8 @@
 //  - blank lines are skipped and not kept;
 //  - a line whose first non-blank character is "#" is a comment; comments are
 //    attached to the next group header or item and written back before it;
-//    comments after the last item are dropped;
+//    comments after the last item are kept as the document's closing
+//    comments and written back at the end;
 //  - "[name]" starts a group; "name = value" adds an item to the current
 //    group; lines before the first group are ignored;
 //  - quotes and backslashes are kept in the text; they only stop "#" (and a
@@ -19,7 +20,7 @@
 // one) is skipped and remembered, and written back when the document is saved.
 //
 // Saving writes every group as "[name]", its items as "name = value" and one
-// empty line after the group. The file is replaced atomically: the old file
+// empty line after the group, then the closing comments. The file is replaced atomically: the old file
 // stays untouched unless the whole new text was written.
 #ifndef TICKBOARD_INI_H
 #define TICKBOARD_INI_H
@@ -42,8 +43,9 @@ typedef struct udtINIGroup {
 } uINIGroup;
 
 typedef struct udtINIFILE {
-    DList *lstGroups;  // uINIGroup pointers in file order
-    bool bom;          // the text began with a UTF-8 byte-order mark, kept on saving
+    DList *lstGroups;    // uINIGroup pointers in file order
+    bool bom;            // the text began with a UTF-8 byte-order mark, kept on saving
+    DList *lstTrailing;  // comment lines after the last item (heap strings); null when none
 } INIFILE;
 
 // Every function that returns an INIFILE returns a document the caller
