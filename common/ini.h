@@ -12,7 +12,8 @@
 //    group; lines before the first group are ignored;
 //  - quotes and backslashes are kept in the text; they only stop "#" (and a
 //    backslash also "=") from acting. The first "=" splits name and value.
-//  - a "#" outside quotes ends the line (trailing comment, not kept).
+//  - a "#" outside quotes ends the line: the text from it is the item's line
+//    comment, which lookups can see but a save does not write back.
 // Lookups ignore ASCII letter case and take the first match; duplicate groups
 // and items stay separate entries. An empty value counts as absent.
 //
@@ -33,7 +34,8 @@
 typedef struct udtINIItem {
     DList *lstComments;  // heap strings, oldest first; null when none
     char *name;
-    char *value;  // never null, may be empty
+    char *value;         // never null, may be empty
+    char *lineComment;   // "#" and the rest of the item's line, trimmed; null when none
 } uINIItem;
 
 typedef struct udtINIGroup {
@@ -67,6 +69,10 @@ void INI_UpdateItem(INIFILE *f, const char *group, const char *key, const char *
 
 // The stored value (owned by the document) or null when absent or empty.
 char *INI_get(INIFILE *ini, const char *group, const char *item);
+// The line comment of the item INI_get looks at (owned by the document), so
+// a caller can tell "colour = #FF0000" from a missing colour; null when the
+// item is absent or its line had no comment.
+const char *INI_get_line_comment(INIFILE *ini, const char *group, const char *item);
 uint32_t INI_get_unumber(INIFILE *ini, const char *group, const char *item, uint32_t minimum, uint32_t maximum,
                          uint32_t def);
 int32_t INI_get_number(INIFILE *ini, const char *group, const char *item, int32_t minimum, int32_t maximum,

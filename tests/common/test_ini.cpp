@@ -76,6 +76,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"x # y = 2", "x", "<absent>"}, ValueCase{"Timer_Count = 3", "timer_count", "3"},
                       ValueCase{"t = \xc3\xa9t\xc3\xa9", "t", "\xc3\xa9t\xc3\xa9"}, ValueCase{"= 5", "", "<absent>"}));
 
+TEST(Ini, LineCommentsAreSeenButNotSaved) {
+    struct Case {
+        const char *line;     // an item line in group [g], the first of two items
+        const char *name;     // looked up
+        const char *comment;  // expected line comment, or null
+    };
+    const Case cases[] = {
+        {"a = 1 # note  ", "a", "# note"},
+        {"colour = #FF0000", "colour", "#FF0000"},
+        {"a = \"x # y\" #z", "a", "#z"},
+        {"a = x \\# y", "a", nullptr},
+        {"x # y = 2", "x", "# y = 2"},
+        {"a = 1", "a", nullptr},
+    };
+    for (const Case &c : cases) {
+        INIFILE *f = load_text(std::string("[g]\n") + c.line + "\n" + c.name + " = 2 # second\n");
+        const char *got = INI_get_line_comment(f, "G", c.name);
+        if (c.comment == nullptr)
+            EXPECT_EQ(got, nullptr) << c.line;
+        else
+            EXPECT_STREQ(got, c.comment) << c.line;
+        INI_unload(f);
+    }
+    EXPECT_EQ(INI_get_line_comment(nullptr, "g", "a"), nullptr);
+
+    // The comment belongs to the line; a save writes the value alone.
+    INIFILE *f = load_text("[g]\na = 1 # note\n");
+    EXPECT_EQ(INI_get_line_comment(f, "g", "missing"), nullptr);
+    EXPECT_EQ(INI_get_line_comment(f, "h", "a"), nullptr);
+    TempDir tmp{"tbini"};
+    std::string p = tmp.file("out.ini");
+    ASSERT_EQ(INI_save(p.c_str(), f), 0);
+    EXPECT_EQ(read_file(p), "[g]\na = 1\n\n");
+    INI_unload(f);
+}
+
 TEST(Ini, NulEndsLineText) {
     const char text[] = "[g]\na = 1\0junk = 9\nb = 2\n";
     INIFILE *f = INI_loadbuff(text, sizeof text - 1);
