@@ -34,8 +34,8 @@
 typedef struct udtINIItem {
     DList *lstComments;  // heap strings, oldest first; null when none
     char *name;
-    char *value;         // never null, may be empty
-    char *lineComment;   // "#" and the rest of the item's line, trimmed; null when none
+    char *value;        // never null, may be empty
+    char *lineComment;  // "#" and the rest of the item's line, trimmed; null when none
 } uINIItem;
 
 typedef struct udtINIGroup {

@@ -166,8 +166,9 @@ int64_t checked_whole_number(INIFILE *ini, const char *group, const char *key, i
 
 void warn_unreachable_name(const char *group, const char *name) {
     if (name == nullptr || strchr(name, '|') == nullptr) return;
-    LOG_INFO_MSG("Warning: %s: [%s] name = %s holds \"|\", which ends a name in a command, so no command can reach it\n",
-                 file_name(), group, name);
+    LOG_INFO_MSG(
+        "Warning: %s: [%s] name = %s holds \"|\", which ends a name in a command, so no command can reach it\n",
+        file_name(), group, name);
 }
 
 void warn_count_mismatch(INIFILE *ini, const char *holder, const char *key, uint32_t count, const char *prefix,

@@ -245,7 +245,8 @@ int LoadCounter(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
     warn_unreachable_name(group.c_str(), item->common.name);
     item->t.counter.lead_zeroes = checked_bool(passed_ini_in, group.c_str(), "lead_zeroes", false);
-    item->t.counter.counter = checked_whole_number(passed_ini_in, group.c_str(), "current_counter", parse_stored_signed);
+    item->t.counter.counter =
+        checked_whole_number(passed_ini_in, group.c_str(), "current_counter", parse_stored_signed);
     LOG_INFO_MSG("\tLoading (%s)\n", item->common.name);
     return load_graphics(item, COUNTER_TEMPLATE, DIGIT_DICT);
 }

@@ -30,8 +30,7 @@ T read_logged(const std::string &value, const std::function<T(INIFILE *)> &reade
 // The warning for `k = value` in [g], or "" when none is expected.
 std::string warning(const char *value, const char *what, const char *used) {
     if (what == nullptr) return "";
-    return std::string("Warning: ") + game_file + ": [g] k = " + value + " " + what + "; using " + used +
-           " instead\n";
+    return std::string("Warning: ") + game_file + ": [g] k = " + value + " " + what + "; using " + used + " instead\n";
 }
 
 using GameWarnings = ShowTest;
@@ -45,20 +44,14 @@ TEST_F(GameWarnings, NumbersAndColours) {
     };
     const char *size = "is not a number from 8 to 256";
     const Case sizes[] = {
-        {"12", 12, nullptr, ""},
-        {"0x10", 16, nullptr, ""},
-        {"8", 8, nullptr, ""},
-        {"256", 256, nullptr, ""},
-        {"", 12, nullptr, ""},        // empty: absent, the default
+        {"12", 12, nullptr, ""},      {"0x10", 16, nullptr, ""},
+        {"8", 8, nullptr, ""},        {"256", 256, nullptr, ""},
+        {"", 12, nullptr, ""},         // empty: absent, the default
         {"# later", 12, nullptr, ""},  // a comment: absent
-        {"big", 8, size, "8"},
-        {"12x", 12, size, "12"},
-        {"300", 256, size, "256"},
-        {"-5", 256, size, "256"},
-        {"+12", 12, size, "12"},
-        {"0X10", 8, size, "8"},
-        {"0x", 8, size, "8"},
-        {"99999999999999999999999", 256, size, "256"},
+        {"big", 8, size, "8"},        {"12x", 12, size, "12"},
+        {"300", 256, size, "256"},    {"-5", 256, size, "256"},
+        {"+12", 12, size, "12"},      {"0X10", 8, size, "8"},
+        {"0x", 8, size, "8"},         {"99999999999999999999999", 256, size, "256"},
         {"#20", 12, size, "12"},
     };
     for (const Case &c : sizes) {
@@ -71,15 +64,19 @@ TEST_F(GameWarnings, NumbersAndColours) {
 
     const char *colour = "is not a colour 0xRRGGBB";
     const Case colours[] = {
-        {"0xFF0000", 0xFF0000, nullptr, ""},  {"0x00ff00", 0x00FF00, nullptr, ""},
-        {"16711680", 0xFF0000, nullptr, ""},  {"", 0xFFFFFF, nullptr, ""},
-        {"red", 0, colour, "0x000000"},       {"#FF0000", 0xFFFFFF, colour, "0xFFFFFF"},
-        {"0x1000000", 0xFFFFFF, colour, "0xFFFFFF"}, {"0xFF00GG", 0xFF00, colour, "0x00FF00"},
+        {"0xFF0000", 0xFF0000, nullptr, ""},
+        {"0x00ff00", 0x00FF00, nullptr, ""},
+        {"16711680", 0xFF0000, nullptr, ""},
+        {"", 0xFFFFFF, nullptr, ""},
+        {"red", 0, colour, "0x000000"},
+        {"#FF0000", 0xFFFFFF, colour, "0xFFFFFF"},
+        {"0x1000000", 0xFFFFFF, colour, "0xFFFFFF"},
+        {"0xFF00GG", 0xFF00, colour, "0x00FF00"},
     };
     for (const Case &c : colours) {
         std::string log;
-        uint32_t got =
-            read_logged<uint32_t>(c.value, [](INIFILE *ini) { return checked_colour(ini, "g", "k", 0xFFFFFF); }, &log);
+        uint32_t got = read_logged<uint32_t>(
+            c.value, [](INIFILE *ini) { return checked_colour(ini, "g", "k", 0xFFFFFF); }, &log);
         EXPECT_EQ(got, c.got) << c.value;
         EXPECT_EQ(log, warning(c.value, c.what, c.used)) << c.value;
     }
@@ -92,13 +89,14 @@ TEST_F(GameWarnings, Switches) {
         bool warns;
     };
     const Case cases[] = {
-        {"yes", true, false}, {"YES", true, false},  {"True", true, false}, {"no", false, false},
-        {"False", false, false}, {"", true, false}, {"maybe", false, true}, {"1", false, true},
-        {"on", false, true},   {"#yes", true, true},
+        {"yes", true, false},    {"YES", true, false}, {"True", true, false},  {"no", false, false},
+        {"False", false, false}, {"", true, false},    {"maybe", false, true}, {"1", false, true},
+        {"on", false, true},     {"#yes", true, true},
     };
     for (const Case &c : cases) {
         std::string log;
-        bool got = read_logged<bool>(c.value, [](INIFILE *ini) { return checked_bool(ini, "g", "k", true); }, &log);
+        bool got = read_logged<bool>(
+            c.value, [](INIFILE *ini) { return checked_bool(ini, "g", "k", true); }, &log);
         EXPECT_EQ(got, c.got) << c.value;
         EXPECT_EQ(log, warning(c.value, c.warns ? "is not yes or no" : nullptr, c.got ? "yes" : "no")) << c.value;
     }
@@ -124,8 +122,7 @@ TEST_F(GameWarnings, StoredValuesAndCountdowns) {
         std::string log;
         uint64_t got = read_logged<uint64_t>(
             c.value,
-            [](INIFILE *ini) { return checked_milliseconds(ini, "g", "k", parse_stored_unsigned, UINT64_MAX); },
-            &log);
+            [](INIFILE *ini) { return checked_milliseconds(ini, "g", "k", parse_stored_unsigned, UINT64_MAX); }, &log);
         EXPECT_EQ(got, c.got) << c.value;
         std::string used = std::to_string(c.got);
         EXPECT_EQ(log, warning(c.value, c.warns ? "is not a number of milliseconds" : nullptr, used.c_str()))
@@ -133,19 +130,22 @@ TEST_F(GameWarnings, StoredValuesAndCountdowns) {
     }
 
     const Case countdowns[] = {
-        {"600000", 600000, false},         {"8639999000", 8639999000ull, false}, {"0x927C0", 600000, false},
-        {"8639999001", 8639999000ull, true}, {"-5", 0, true},                    {"10 min", 10, true},
+        {"600000", 600000, false},
+        {"8639999000", 8639999000ull, false},
+        {"0x927C0", 600000, false},
+        {"8639999001", 8639999000ull, true},
+        {"-5", 0, true},
+        {"10 min", 10, true},
     };
     for (const Case &c : countdowns) {
         std::string log;
         uint64_t got = read_logged<uint64_t>(
             c.value,
-            [](INIFILE *ini) { return checked_milliseconds(ini, "g", "k", parse_countdown, MAX_COUNTDOWN_MS); },
-            &log);
+            [](INIFILE *ini) { return checked_milliseconds(ini, "g", "k", parse_countdown, MAX_COUNTDOWN_MS); }, &log);
         EXPECT_EQ(got, c.got) << c.value;
         std::string used = std::to_string(c.got);
-        EXPECT_EQ(log, warning(c.value, c.warns ? "is not a number of milliseconds up to 8639999000" : nullptr,
-                               used.c_str()))
+        EXPECT_EQ(
+            log, warning(c.value, c.warns ? "is not a number of milliseconds up to 8639999000" : nullptr, used.c_str()))
             << c.value;
     }
 }
