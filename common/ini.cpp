@@ -18,6 +18,7 @@ static void FreeINIItem(void *p) {
     FreeDList(item->lstComments);
     free(item->name);
     free(item->value);
+    free(item->lineComment);
     free(item);
 }
 
@@ -145,17 +146,21 @@ static void parse_line(ParseState &st, const std::string &line) {
         return;
     }
 
-    std::string name, value;
+    std::string name, value, comment;
     size_t cut = QuotedName(text, true);
     if (cut == std::string::npos) {
         name = text;
     } else if (text[cut] == '#') {
         name = text.substr(0, cut);
+        comment = text.substr(cut);
     } else {
         name = text.substr(0, cut);
         value = text.substr(cut + 1);
         size_t hash = QuotedName(value, false);
-        if (hash != std::string::npos) value.resize(hash);
+        if (hash != std::string::npos) {
+            comment = value.substr(hash);
+            value.resize(hash);
+        }
         size_t lead = 0;
         while (lead < value.size() && is_blank(value[lead])) lead++;
         value.erase(0, lead);
@@ -163,6 +168,7 @@ static void parse_line(ParseState &st, const std::string &line) {
     if (name.empty()) return;
     rtrim(name);
     rtrim(value);
+    rtrim(comment);
 
     if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
         uINIGroup *g = new_group(name.c_str());
@@ -177,6 +183,7 @@ static void parse_line(ParseState &st, const std::string &line) {
     if (!item || !append_or_free(st.group->lstItems, item, FreeINIItem)) return;
     item->lstComments = st.pending;
     st.pending = nullptr;
+    if (!comment.empty()) item->lineComment = strdup(comment.c_str());
 }
 
 // Lines may be of any length: the line text is collected in a growing string.
@@ -206,7 +213,11 @@ static void INI_ParseBuff(const uint8_t *buff, uint32_t len, INIFILE *f) {
             pos++;
         }
     }
-    FreeDList(st.pending);  // comments after the last item are dropped
+    // Comments after the last item close the document, so a save keeps them.
+    if (st.pending) {
+        FreeDList(f->lstTrailing);
+        f->lstTrailing = st.pending;
+    }
 }
 
 // Reads the rest of fp (at most its size) and parses it into f.
@@ -236,6 +247,7 @@ INIFILE *INI_EmptyINF(void) {
 void INI_unload(INIFILE *f) {
     if (!f) return;
     FreeDList(f->lstGroups);
+    FreeDList(f->lstTrailing);
     free(f);
 }
 
@@ -281,7 +293,7 @@ static bool write_document(FILE *fp, INIFILE *f) {
         }
         if (fputs("\n", fp) < 0) return false;
     }
-    return true;
+    return SaveComments(fp, f->lstTrailing);
 }
 
 // The document goes to a hidden temporary file beside the target,
@@ -344,13 +356,22 @@ void INI_UpdateItem(INIFILE *f, const char *group, const char *key, const char *
     append_or_free(f->lstGroups, g, FreeINIGroup);
 }
 
-char *INI_get(INIFILE *ini, const char *group, const char *item) {
+// The first item of that name in the first group of that name, or null.
+static uINIItem *lookup(INIFILE *ini, const char *group, const char *item) {
     if (!ini || !group || !item) return nullptr;
     uINIGroup *g = find_group(ini, group);
-    if (!g) return nullptr;
-    uINIItem *it = find_item(g, item);
+    return g ? find_item(g, item) : nullptr;
+}
+
+char *INI_get(INIFILE *ini, const char *group, const char *item) {
+    uINIItem *it = lookup(ini, group, item);
     if (!it || it->value[0] == '\0') return nullptr;
     return it->value;
+}
+
+const char *INI_get_line_comment(INIFILE *ini, const char *group, const char *item) {
+    uINIItem *it = lookup(ini, group, item);
+    return it ? it->lineComment : nullptr;
 }
 
 // The C library's unsigned long conversion as on a 32-bit long: a minus

@@ -6,12 +6,14 @@
 //  - blank lines are skipped and not kept;
 //  - a line whose first non-blank character is "#" is a comment; comments are
 //    attached to the next group header or item and written back before it;
-//    comments after the last item are dropped;
+//    comments after the last item are kept as the document's closing
+//    comments and written back at the end;
 //  - "[name]" starts a group; "name = value" adds an item to the current
 //    group; lines before the first group are ignored;
 //  - quotes and backslashes are kept in the text; they only stop "#" (and a
 //    backslash also "=") from acting. The first "=" splits name and value.
-//  - a "#" outside quotes ends the line (trailing comment, not kept).
+//  - a "#" outside quotes ends the line: the text from it is the item's line
+//    comment, which lookups can see but a save does not write back.
 // Lookups ignore ASCII letter case and take the first match; duplicate groups
 // and items stay separate entries. An empty value counts as absent.
 //
@@ -19,7 +21,7 @@
 // one) is skipped and remembered, and written back when the document is saved.
 //
 // Saving writes every group as "[name]", its items as "name = value" and one
-// empty line after the group. The file is replaced atomically: the old file
+// empty line after the group, then the closing comments. The file is replaced atomically: the old file
 // stays untouched unless the whole new text was written.
 #ifndef TICKBOARD_INI_H
 #define TICKBOARD_INI_H
@@ -32,7 +34,8 @@
 typedef struct udtINIItem {
     DList *lstComments;  // heap strings, oldest first; null when none
     char *name;
-    char *value;  // never null, may be empty
+    char *value;        // never null, may be empty
+    char *lineComment;  // "#" and the rest of the item's line, trimmed; null when none
 } uINIItem;
 
 typedef struct udtINIGroup {
@@ -42,8 +45,9 @@ typedef struct udtINIGroup {
 } uINIGroup;
 
 typedef struct udtINIFILE {
-    DList *lstGroups;  // uINIGroup pointers in file order
-    bool bom;          // the text began with a UTF-8 byte-order mark, kept on saving
+    DList *lstGroups;    // uINIGroup pointers in file order
+    bool bom;            // the text began with a UTF-8 byte-order mark, kept on saving
+    DList *lstTrailing;  // comment lines after the last item (heap strings); null when none
 } INIFILE;
 
 // Every function that returns an INIFILE returns a document the caller
@@ -65,6 +69,10 @@ void INI_UpdateItem(INIFILE *f, const char *group, const char *key, const char *
 
 // The stored value (owned by the document) or null when absent or empty.
 char *INI_get(INIFILE *ini, const char *group, const char *item);
+// The line comment of the item INI_get looks at (owned by the document), so
+// a caller can tell "colour = #FF0000" from a missing colour; null when the
+// item is absent or its line had no comment.
+const char *INI_get_line_comment(INIFILE *ini, const char *group, const char *item);
 uint32_t INI_get_unumber(INIFILE *ini, const char *group, const char *item, uint32_t minimum, uint32_t maximum,
                          uint32_t def);
 int32_t INI_get_number(INIFILE *ini, const char *group, const char *item, int32_t minimum, int32_t maximum,

@@ -42,8 +42,6 @@ void release_game_document(void);
 // saturates decimals at the ends of the signed range.
 uint64_t parse_stored_unsigned(const char *value);
 int64_t parse_stored_signed(const char *value);
-// Longest countdown: 99 days 23:59:59, the most a timer's day field shows.
-constexpr uint64_t MAX_COUNTDOWN_MS = 8639999000ULL;
 // A timer's "countdown" key: milliseconds, "0x" and hexadecimal digits or
 // decimal digits, read up to the first other character (none: 0) and
 // clamped to 0 .. MAX_COUNTDOWN_MS. 0 means an ordinary timer.

@@ -13,6 +13,8 @@
 constexpr uint32_t MAX_ITEMS = 256;       // records in `items`
 constexpr uint32_t MAX_KIND_ITEMS = 256;  // entries in each kind table
 constexpr int MAX_ATTACHED_ITEMS = 16;    // attached items per game bar
+// Longest countdown: 99 days 23:59:59, the most a timer's day field shows.
+constexpr uint64_t MAX_COUNTDOWN_MS = 8639999000ULL;
 
 enum eItemType {
     eType_Counter = 1,

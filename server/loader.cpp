@@ -13,6 +13,7 @@
 #include "common/platform.h"
 #include "common/utils.h"
 #include "server/game_document.h"
+#include "server/game_warnings.h"
 #include "server/paths.h"
 #include "server/graphics.h"
 #include "server/items.h"
@@ -124,9 +125,13 @@ int load_gamebar_keys(INIFILE *ini, const char *group, uItem *item) {
 
 // Attached counters, then timers, then texts; the first failure ends it.
 int load_gamebar_children(INIFILE *ini, const char *group, uItem *item) {
-    uint32_t n_counters = INI_get_unumber(ini, group, "counter_count", 0, MAX_COUNT, 0);
-    uint32_t n_timers = INI_get_unumber(ini, group, "timer_count", 0, MAX_COUNT, 0);
-    uint32_t n_texts = INI_get_unumber(ini, group, "text_counter", 0, MAX_COUNT, 0);
+    uint32_t n_counters = checked_number(ini, group, "counter_count", 0, MAX_COUNT, 0);
+    uint32_t n_timers = checked_number(ini, group, "timer_count", 0, MAX_COUNT, 0);
+    uint32_t n_texts = checked_number(ini, group, "text_counter", 0, MAX_COUNT, 0);
+    std::string prefix = std::string(group) + "_";
+    warn_count_mismatch(ini, group, "counter_count", n_counters, prefix.c_str(), "counter");
+    warn_count_mismatch(ini, group, "timer_count", n_timers, prefix.c_str(), "timer");
+    warn_count_mismatch(ini, group, "text_counter", n_texts, prefix.c_str(), "text");
     uint32_t attached = n_counters + n_timers + n_texts;
     if (attached > static_cast<uint32_t>(MAX_ATTACHED_ITEMS)) {
         LOG_ERROR_MSG("Gamebar %s has %u attached items; at most %d fit\n", group, attached, MAX_ATTACHED_ITEMS);
@@ -144,10 +149,10 @@ int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
     common->ini_group = strdup(group);
     common->name = INI_getcopy(passed_ini_in, group, "name");
     common->window_title = INI_get_string(passed_ini_in, group, "window_title", group);
-    common->bg_colour = INI_get_unumber(passed_ini_in, group, "bg_colour", 0, 0xFFFFFF, 0);
+    common->bg_colour = checked_colour(passed_ini_in, group, "bg_colour", 0);
     common->background_image = INI_getcopy(passed_ini_in, group, "image");
-    common->print_col = INI_get_unumber(passed_ini_in, group, "text_offset_col", 0, 8192, 0);
-    common->print_row = INI_get_unumber(passed_ini_in, group, "text_offset_row", 0, 8192, 0);
+    common->print_col = checked_number(passed_ini_in, group, "text_offset_col", 0, 8192, 0);
+    common->print_row = checked_number(passed_ini_in, group, "text_offset_row", 0, 8192, 0);
     if (common->name == nullptr) {
         LOG_INFO_MSG("Component %s has no name!\n", group);
         return 1;
@@ -166,8 +171,8 @@ int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
 int load_font(INIFILE *passed_ini_in, const char *group, uFont *font) {
     const char *value = INI_get(passed_ini_in, group, "font");
     if (value != nullptr) font->font_name = resolve_font_name(folders.fonts.c_str(), value);
-    font->font_size = static_cast<int>(INI_get_unumber(passed_ini_in, group, "size", 8, 256, 12));
-    font->colour = INI_get_unumber(passed_ini_in, group, "colour", 0, 0xFFFFFF, 0xFFFFFF);
+    font->font_size = static_cast<int>(checked_number(passed_ini_in, group, "size", 8, 256, 12));
+    font->colour = checked_colour(passed_ini_in, group, "colour", 0xFFFFFF);
     return 0;
 }
 
@@ -181,9 +186,12 @@ int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     std::string group = item_section(item, "timer", idx);
     LOG_INFO_MSG("load %s\n", group.c_str());
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
-    item->t.timer.dont_display_days = INI_get_bool(passed_ini_in, group.c_str(), "no_days", false);
-    item->t.timer.ticks = parse_stored_unsigned(INI_get(passed_ini_in, group.c_str(), KEY_CURRENT_TIME));
-    item->t.timer.countdown = parse_countdown(INI_get(passed_ini_in, group.c_str(), "countdown"));
+    warn_unreachable_name(group.c_str(), item->common.name);
+    item->t.timer.dont_display_days = checked_bool(passed_ini_in, group.c_str(), "no_days", false);
+    item->t.timer.ticks =
+        checked_milliseconds(passed_ini_in, group.c_str(), KEY_CURRENT_TIME, parse_stored_unsigned, UINT64_MAX);
+    item->t.timer.countdown =
+        checked_milliseconds(passed_ini_in, group.c_str(), "countdown", parse_countdown, MAX_COUNTDOWN_MS);
     if (item->font.font_name == nullptr) {
         LOG_ERROR_MSG("Missing font file\n");
         return 1;
@@ -197,8 +205,10 @@ int LoadCounter(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     std::string group = item_section(item, "counter", idx);
     LOG_INFO_MSG("load %s\n", group.c_str());
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
-    item->t.counter.lead_zeroes = INI_get_bool(passed_ini_in, group.c_str(), "lead_zeroes", false);
-    item->t.counter.counter = parse_stored_signed(INI_get(passed_ini_in, group.c_str(), KEY_CURRENT_COUNTER));
+    warn_unreachable_name(group.c_str(), item->common.name);
+    item->t.counter.lead_zeroes = checked_bool(passed_ini_in, group.c_str(), "lead_zeroes", false);
+    item->t.counter.counter =
+        checked_whole_number(passed_ini_in, group.c_str(), KEY_CURRENT_COUNTER, parse_stored_signed);
     LOG_INFO_MSG("\tLoading (%s)\n", item->common.name);
     return load_graphics(item, COUNTER_TEMPLATE, DIGIT_DICT);
 }
@@ -240,10 +250,17 @@ int LoadGameConfig(const ServerOptions &opts) {
     }
     const char *description = INI_get(config_ini, GAME_HEADER_GROUP, "description");
     if (description != nullptr) LOG_INFO_MSG("Loading : %s\n", description);
-    timer_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "timer_count", 0, MAX_COUNT, 0);
-    counter_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "counter_count", 0, MAX_COUNT, 0);
-    gamebar_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "gamebar_count", 0, MAX_COUNT, 0);
-    text_count = INI_get_unumber(config_ini, GAME_HEADER_GROUP, "text_count", 0, MAX_COUNT, 0);
+    timer_count = checked_number(config_ini, GAME_HEADER_GROUP, "timer_count", 0, MAX_COUNT, 0);
+    counter_count = checked_number(config_ini, GAME_HEADER_GROUP, "counter_count", 0, MAX_COUNT, 0);
+    gamebar_count = checked_number(config_ini, GAME_HEADER_GROUP, "gamebar_count", 0, MAX_COUNT, 0);
+    text_count = checked_number(config_ini, GAME_HEADER_GROUP, "text_count", 0, MAX_COUNT, 0);
+    // Without the header nothing is shown, as its own warning says.
+    if (INI_has_group(config_ini, GAME_HEADER_GROUP)) {
+        warn_count_mismatch(config_ini, nullptr, "timer_count", timer_count, "", "timer");
+        warn_count_mismatch(config_ini, nullptr, "counter_count", counter_count, "", "counter");
+        warn_count_mismatch(config_ini, nullptr, "text_count", text_count, "", "text");
+        warn_count_mismatch(config_ini, nullptr, "gamebar_count", gamebar_count, "", "gamebar");
+    }
     total_count = timer_count + counter_count + gamebar_count + text_count;
     int rc = load_top_level(0, timer_count, timers, LoadTimer);
     if (rc == 0) rc = load_top_level(timer_count, counter_count, counters, LoadCounter);

@@ -7,8 +7,9 @@
 // texture and glyph atlas on the way (server/graphics.h); the tables
 // themselves come from create_item_tables (server/items.h). A game file that
 // cannot be opened or read is named with the system's reason; one without a
-// [tickboard_game] section loads with a warning. The first failure ends the
-// load with "Error loading game configs\n"; what was loaded so far
+// [tickboard_game] section loads with a warning, and mistakes in the file
+// are named as they are read (server/game_warnings.h). The first failure
+// ends the load with "Error loading game configs\n"; what was loaded so far
 // stays in the tables for shutdown_counters_and_timers to release.
 //
 // Limits: 16 attached items per game bar, 256 records, 256 entries per kind

@@ -2,6 +2,7 @@
 #include "server/render.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "server/items.h"
@@ -20,7 +21,7 @@ void draw_char(SDL_Renderer *renderer, uint8_t c, uFont *font, SDL_Rect *sr, SDL
     dr->x += sr->w;
 }
 
-// The character of a digit value, modulo 256 like any byte.
+// The character of a digit value, 0 to 9.
 uint8_t digit_char(uint64_t value) { return static_cast<uint8_t>('0' + value); }
 
 // The renderer an item draws with; null when it has no window to draw into.
@@ -28,6 +29,13 @@ SDL_Renderer *target_renderer(uItem *item) { return GetWindow(item)->renderer; }
 
 void put_char(uShownText *out, uint8_t c) {
     if (out->len < sizeof(out->c)) out->c[out->len++] = c;
+}
+
+// Every decimal digit of value, at least `width` of them.
+void put_number(uShownText *out, uint64_t value, int width) {
+    char digits[24];
+    snprintf(digits, sizeof(digits), "%0*llu", width, static_cast<unsigned long long>(value));
+    for (const char *p = digits; *p != '\0'; p++) put_char(out, static_cast<uint8_t>(*p));
 }
 
 // Copies the shown characters out of the item's atlas from (print_col,
@@ -85,7 +93,10 @@ int text_function(void *data) {
 
 void timer_shown_text(const uItem *item, uShownText *out) {
     const uTimerData *timer = &item->t.timer;
-    uint64_t s = timer_shown_ms(timer) / 1000;
+    // A timer shows at most 99 days 23:59:59 (2399:59:59 without the day
+    // field), the longest countdown: both fit the window the timer template
+    // sizes, while a third day digit may not. A longer time holds there.
+    uint64_t s = std::min(timer_shown_ms(timer), MAX_COUNTDOWN_MS) / 1000;
     uint64_t seconds = s % 60;
     uint64_t m = s / 60;
     uint64_t minutes = m % 60;
@@ -94,17 +105,13 @@ void timer_shown_text(const uItem *item, uShownText *out) {
     uint64_t days = h / 24;
 
     out->len = 0;
-    bool show_days = !timer->dont_display_days;
-    if (show_days) {
-        put_char(out, digit_char(days / 10));
-        put_char(out, digit_char(days % 10));
+    if (!timer->dont_display_days) {
+        put_number(out, days, 2);
         put_char(out, ' ');
+        put_number(out, hours, 2);
     } else {
-        hours += days * 24;
+        put_number(out, hours + days * 24, 1);
     }
-    uint8_t tens = digit_char(hours / 10);
-    if (tens > '0' || (tens == '0' && show_days)) put_char(out, tens);
-    put_char(out, digit_char(hours % 10));
     put_char(out, ':');
     put_char(out, digit_char(minutes / 10));
     put_char(out, digit_char(minutes % 10));

@@ -11,10 +11,11 @@
 // glyph's own size, from (print_col, print_row) to the right:
 //  - counter: a sign cell ("-" or " ") and the last four digits of the
 //    magnitude, leading zeros left out unless `lead_zeroes` is set;
-//  - timer: "DD HH:MM:SS", or with `dont_display_days` "H:MM:SS" / "HH:MM:SS"
-//    with the days folded into the hours, as its `ticks` stand: the loop
-//    brings running timers up to date before drawing. A countdown shows its
-//    time left, rounded up to the whole second.
+//  - timer: "DD HH:MM:SS", or with `dont_display_days` the hours with every
+//    digit and the days folded in ("H:MM:SS" up to "2399:MM:SS"); a time past
+//    99 days 23:59:59 shows as that. It shows its `ticks` as they stand: the
+//    loop brings running timers up to date before drawing. A countdown shows
+//    its time left, rounded up to the whole second.
 // A text's caption is stretched over its whole window; inside a game bar it
 // is drawn at its offsets at its own size, squeezed to the bar's window.
 #ifndef TICKBOARD_SERVER_RENDER_H
@@ -28,9 +29,8 @@
 void RenderDigit(SDL_Renderer *renderer, uint8_t c, uFont *font, SDL_Rect *sr, SDL_Rect *dr);
 void DrawGameBar(uItem *gb);
 
-// What a counter or timer shows: its characters in drawing order. Any byte
-// may appear (a day count of 100 or more gives non-digits), so the length is
-// kept apart from the characters.
+// What a counter or timer shows: its characters in drawing order, with their
+// count.
 typedef struct udtShownText {
     uint8_t len;
     uint8_t c[15];

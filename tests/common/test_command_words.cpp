@@ -14,9 +14,12 @@
 
 namespace {
 
+// CTest's discovered C++ tests get only part of the test environment, so the
+// source folder also comes in at build time.
 std::string source_file(const std::string &name) {
     const char *root = getenv("TICKBOARD_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : ".") + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(root != nullptr ? root : TICKBOARD_SOURCE_ROOT) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

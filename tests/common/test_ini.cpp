@@ -76,6 +76,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"x # y = 2", "x", "<absent>"}, ValueCase{"Timer_Count = 3", "timer_count", "3"},
                       ValueCase{"t = \xc3\xa9t\xc3\xa9", "t", "\xc3\xa9t\xc3\xa9"}, ValueCase{"= 5", "", "<absent>"}));
 
+TEST(Ini, LineCommentsAreSeenButNotSaved) {
+    struct Case {
+        const char *line;     // an item line in group [g], the first of two items
+        const char *name;     // looked up
+        const char *comment;  // expected line comment, or null
+    };
+    const Case cases[] = {
+        {"a = 1 # note  ", "a", "# note"},
+        {"colour = #FF0000", "colour", "#FF0000"},
+        {"a = \"x # y\" #z", "a", "#z"},
+        {"a = x \\# y", "a", nullptr},
+        {"x # y = 2", "x", "# y = 2"},
+        {"a = 1", "a", nullptr},
+    };
+    for (const Case &c : cases) {
+        INIFILE *f = load_text(std::string("[g]\n") + c.line + "\n" + c.name + " = 2 # second\n");
+        const char *got = INI_get_line_comment(f, "G", c.name);
+        if (c.comment == nullptr)
+            EXPECT_EQ(got, nullptr) << c.line;
+        else
+            EXPECT_STREQ(got, c.comment) << c.line;
+        INI_unload(f);
+    }
+    EXPECT_EQ(INI_get_line_comment(nullptr, "g", "a"), nullptr);
+
+    // The comment belongs to the line; a save writes the value alone.
+    INIFILE *f = load_text("[g]\na = 1 # note\n");
+    EXPECT_EQ(INI_get_line_comment(f, "g", "missing"), nullptr);
+    EXPECT_EQ(INI_get_line_comment(f, "h", "a"), nullptr);
+    TempDir tmp{"tbini"};
+    std::string p = tmp.file("out.ini");
+    ASSERT_EQ(INI_save(p.c_str(), f), 0);
+    EXPECT_EQ(read_file(p), "[g]\na = 1\n\n");
+    INI_unload(f);
+}
+
 TEST(Ini, NulEndsLineText) {
     const char text[] = "[g]\na = 1\0junk = 9\nb = 2\n";
     INIFILE *f = INI_loadbuff(text, sizeof text - 1);
@@ -301,11 +337,63 @@ TEST_F(IniFiles, LoadFromPathAndStream) {
 
 TEST_F(IniFiles, SavedFormKeepsComments) {
     INIFILE *f = load_text("#c1\n[g]\n#c2\na=1\n#tail\n");
-    EXPECT_EQ(saved(f), "#c1\n[g]\n#c2\na = 1\n\n");
+    EXPECT_EQ(saved(f), "#c1\n[g]\n#c2\na = 1\n\n#tail\n");
     INI_unload(f);
 
     f = load_text("# top  \n[one]\nx=\n  # about y\ny = \"q # r\"  # gone\n[two]\n[three]\nz=3\n");
     EXPECT_EQ(saved(f), "# top  \n[one]\nx = \n# about y\ny = \"q # r\"\n\n[two]\n\n[three]\nz = 3\n\n");
+    INI_unload(f);
+}
+
+TEST_F(IniFiles, ClosingCommentsStayAtTheEnd) {
+    struct Case {
+        const char *text;
+        const char *saved;
+    };
+    const Case cases[] = {
+        // After the last item, with blank lines, CR LF, no last line end.
+        {"[g]\na=1\n# one\n\n  # two  \n", "[g]\na = 1\n\n# one\n# two  \n"},
+        {"[g]\r\na=1\r\n# one\r\n# two", "[g]\na = 1\n\n# one\n# two\n"},
+        // After an empty last group; in a document with no group at all.
+        {"[g]\na=1\n[h]\n# end\n", "[g]\na = 1\n\n[h]\n\n# end\n"},
+        {"# only\n# comments\n", "# only\n# comments\n"},
+        // Comments before a later group stay with that group.
+        {"[g]\na=1\n# about h\n[h]\nb=2\n# end\n", "[g]\na = 1\n\n# about h\n[h]\nb = 2\n\n# end\n"},
+    };
+    for (const Case &c : cases) {
+        INIFILE *f = load_text(c.text);
+        std::string once = saved(f);
+        EXPECT_EQ(once, c.saved) << c.text;
+        INI_unload(f);
+        // Saved text read again saves alike.
+        f = load_text(once);
+        EXPECT_EQ(saved(f), once) << c.text;
+        INI_unload(f);
+    }
+
+    // Values changed or added, in the last group or a new one, go before the
+    // closing comments.
+    INIFILE *f = load_text("[g]\na=1\n# end\n");
+    ASSERT_NE(f->lstTrailing, nullptr);
+    EXPECT_EQ(f->lstTrailing->size, 1);
+    EXPECT_STREQ(INI_get(f, "g", "a"), "1");
+    INI_UpdateItem(f, "g", "a", "2");
+    INI_UpdateItem(f, "g", "b", "3");
+    INI_UpdateItem(f, "new", "c", "4");
+    EXPECT_EQ(saved(f), "[g]\na = 2\nb = 3\n\n[new]\nc = 4\n\n# end\n");
+    INI_unload(f);
+
+    f = load_text("[g]\na=1\n");
+    EXPECT_EQ(f->lstTrailing, nullptr);
+    INI_unload(f);
+}
+
+TEST_F(IniFiles, ManyClosingCommentsAreAllKept) {
+    std::string text = "[g]\na=1\n";
+    std::string tail;
+    for (int i = 0; i < 20000; i++) tail += "# line " + std::to_string(i) + "\n";
+    INIFILE *f = load_text(text + tail);
+    EXPECT_EQ(saved(f), "[g]\na = 1\n\n" + tail);
     INI_unload(f);
 }
 

@@ -1,6 +1,6 @@
 // Fuzz target: INI text read into a document, saved to a file and read back.
 // The reread document must hold the same groups, items and values in the
-// same order; any difference aborts.
+// same order, and the same closing comments; any difference aborts.
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,7 +43,25 @@ void compare_items(const uINIGroup *g1, const uINIGroup *g2) {
     }
 }
 
+// The comment lines after the last item, which a save writes at the end.
+void compare_closing_comments(const INIFILE *a, const INIFILE *b) {
+    int n1 = a->lstTrailing ? a->lstTrailing->size : 0;
+    int n2 = b->lstTrailing ? b->lstTrailing->size : 0;
+    if (n1 != n2) {
+        fprintf(stderr, "round trip changed the closing comment count: %d became %d\n", n1, n2);
+        abort();
+    }
+    if (n1 == 0) return;
+    for (DLElement *e1 = a->lstTrailing->head, *e2 = b->lstTrailing->head; e1 != nullptr && e2 != nullptr;
+         e1 = e1->next, e2 = e2->next) {
+        auto *c1 = static_cast<const char *>(e1->data);
+        auto *c2 = static_cast<const char *>(e2->data);
+        if (!same_text(c1, c2)) report("a closing comment", c1, c2);
+    }
+}
+
 void compare(const INIFILE *a, const INIFILE *b) {
+    compare_closing_comments(a, b);
     int n1 = a->lstGroups ? a->lstGroups->size : 0;
     int n2 = b->lstGroups ? b->lstGroups->size : 0;
     if (n1 != n2) {

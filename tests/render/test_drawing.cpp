@@ -261,9 +261,14 @@ TEST_F(DrawTest, TimerDrawsItsFieldsWithAndWithoutDays) {
         {999, false, "00 00:00:00"},
         {90061000, false, "01 01:01:01"},
         {90061000, true, "25:01:01"},
-        {100ull * 3600 * 1000, true, ":0:00:00"},  // hours' tens is '0' + 10, a colon
+        {99ull * 3600 * 1000, true, "99:00:00"},
+        {100ull * 3600 * 1000, true, "100:00:00"},
         {(23ull * 3600 + 59 * 60 + 59) * 1000, false, "00 23:59:59"},
-        {100ull * 24 * 3600 * 1000, false, ":0 00:00:00"},
+        {MAX_COUNTDOWN_MS, true, "2399:59:59"},
+        {MAX_COUNTDOWN_MS, false, "99 23:59:59"},
+        // Past 99 days 23:59:59 the shown time holds there.
+        {100ull * 24 * 3600 * 1000, false, "99 23:59:59"},
+        {100ull * 24 * 3600 * 1000, true, "2399:59:59"},
     };
     uWindow *window = &item->window;
     for (const Case &c : cases) {
@@ -276,6 +281,43 @@ TEST_F(DrawTest, TimerDrawsItsFieldsWithAndWithoutDays) {
         EXPECT_EQ(item->t.timer.ticks, c.ticks) << "a stopped timer does not move";
         Image got = read_window(window);
         EXPECT_EQ(differences(got, want), 0) << c.ticks << (c.no_days ? " without" : " with") << " days";
+    }
+}
+
+// Width of a row of glyphs out of the item's atlas.
+int row_width(const uFont *font, const std::string &chars) {
+    int w = 0;
+    for (unsigned char c : chars) w += font->dict_width[c];
+    return w;
+}
+
+TEST_F(DrawTest, TheLargestCountdownShowsEveryDigitInsideItsWindow) {
+    const std::string timer = "countdown = 8639999000\nsize = 20\nbg_colour = 0x202020\ntext_offset_col = 2\n";
+    ASSERT_EQ(load("[tickboard_game]\ntimer_count = 2\n"
+                   "[timer_0]\nname = mono\nfont = " +
+                   kMono + "\n" + timer + "[timer_1]\nname = sans\nfont = " + kSans + "\n" + timer),
+              0)
+        << log;
+    struct Case {
+        bool no_days;
+        const char *shown;
+    };
+    const Case cases[] = {{true, "2399:59:59"}, {false, "99 23:59:59"}};
+    for (uItem *item : {timers[0], timers[1]}) {
+        uWindow *window = &item->window;
+        ASSERT_EQ(item->t.timer.countdown, 8639999000ull);
+        for (const Case &c : cases) {
+            item->t.timer.ticks = 0;
+            item->t.timer.dont_display_days = c.no_days;
+            // The window keeps the size the timer template gave it, and the
+            // whole time fits in it.
+            EXPECT_LE(2 + row_width(&item->font, c.shown), static_cast<int>(window->width))
+                << item->common.name << " " << c.shown;
+            Image want = expected_row(window->renderer, &item->font, c.shown, 0x202020, 2, 0,
+                                      static_cast<int>(window->width), static_cast<int>(window->height));
+            timer_function(item);
+            EXPECT_EQ(differences(read_window(window), want), 0) << item->common.name << " " << c.shown;
+        }
     }
 }
 

@@ -104,13 +104,16 @@ TEST_F(LiveTest, ShownTextIsWhatTheDrawingCopies) {
         {0, true, "0:00:00"},
         {90061000, false, "01 01:01:01"},
         {90061999, true, "25:01:01"},
-        // 100 hours: the tens "digit" is the character after '9'.
-        {360000000, true, ":0:00:00"},
-        // 2080 days: the day tens byte wraps to NUL, which still counts.
-        {2080ull * 86400000, false,
-         std::string("\0"
-                     "0 00:00:00",
-                     11)},
+        {359999000, true, "99:59:59"},
+        // Every hour digit without the day field; past 99 days 23:59:59 both
+        // forms hold there.
+        {360000000, true, "100:00:00"},
+        {8639999999, true, "2399:59:59"},
+        {8639999999, false, "99 23:59:59"},
+        {8640000000, true, "2399:59:59"},
+        {8640000000, false, "99 23:59:59"},
+        {2080ull * 86400000, false, "99 23:59:59"},
+        {UINT64_MAX, true, "2399:59:59"},
     };
     for (const TimerCase &k : timer_cases) {
         timer->t.timer.ticks = k.ticks;
