@@ -107,6 +107,7 @@ void release_settings(void) {
 
 int do_args(int argc, char **argv) {
     DList *lst = ArgsToDList(argc, argv);
+    WarnUnknownOptions(lst, switches);
     bool ok = ProcessArgs(nullptr, lst, switches);
     FreeDList(lst);
     if (ok && !show_help) return 0;
