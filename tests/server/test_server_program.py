@@ -82,6 +82,10 @@ class CommandLineTest(unittest.TestCase):
             (["-g", "demo.ini", "-p", "98304"], BAD_ARG % "-p"),
             (["-g", "demo.ini", "extra"], ""),
             (["--Debug", "-g", "demo.ini", "x"], ""),
+            # The empty list belongs in the settings file: the empty word is
+            # dropped and leaves --allow without its argument.
+            (["-g", "demo.ini", "--allow", ""], "--allow requires an argument\n"),
+            (["--allow", "", "-g", "demo.ini"], "--allow requires an argument\n" + MISSING),
         ]
         for args, before_help in cases:
             with self.subTest(args=args), tb.TempHome() as home:
