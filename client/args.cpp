@@ -60,7 +60,9 @@ bool arg_SetServer(void *, uArgument *, uArgument *follower) {
     return true;
 }
 
-// The length limit counts the text as typed, before trimming.
+// The length limit counts the text as typed, before trimming. A text of
+// blanks only is refused like an empty one: it would go out as a bare NUL,
+// which no server takes for a command.
 bool arg_SetCommand(void *, uArgument *, uArgument *follower) {
     if (follower == nullptr || follower->arg == nullptr) return false;
     if (strlen(follower->arg) > MAX_COMMAND_LENGTH) {
@@ -68,7 +70,7 @@ bool arg_SetCommand(void *, uArgument *, uArgument *follower) {
         return false;
     }
     SetCommandString(follower->arg);
-    return true;
+    return GetCommandStringLength() > 0;
 }
 
 bool arg_SetHelpBool(void *, uArgument *, uArgument *) {
@@ -85,6 +87,7 @@ bool arg_PostSyntax(void *, uArgument *, uArgument *) {
 
 int do_args(int argc, char **argv) {
     DList *args = ArgsToDList(argc, argv);
+    WarnUnknownOptions(args, switches);
     bool ok = args != nullptr && ProcessArgs(nullptr, args, switches);
     FreeDList(args);
     if (ok && !show_help) return 0;

@@ -27,7 +27,8 @@ bool arg_SetCommand(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetHelpBool(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_PostSyntax(void *dataObj, uArgument *sw, uArgument *follower);
 
-// 0 to go on; -1 after the help was printed.
+// 0 to go on; -1 after the help was printed. Option words the table does not
+// know are named in warnings on standard error and otherwise passed over.
 int do_args(int argc, char **argv);
 
 #endif

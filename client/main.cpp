@@ -20,6 +20,7 @@
 #include "client/args.h"
 #include "common/logwrite.h"
 #include "common/platform.h"
+#include "common/utils.h"
 #include "common/version.h"
 #include "common/wire.h"
 
@@ -163,6 +164,9 @@ int main(int argc, char **argv) {
     if (host == nullptr || SDLNet_ResolveHost(&ip, host, GetServerPort()) != 0) {
         LOG_ERROR_MSG("Cound not lookup server %s on port %u\n%s\n", host ? host : "",
                       static_cast<unsigned>(GetServerPort()), SDLNet_GetError());
+        // The lookup only knows IPv4, so an IPv6 address always ends here.
+        if (looks_like_ipv6_address(host))
+            LOG_INFO_MSG("IPv6 addresses such as %s are not supported, so use an IPv4 address or a host name\n", host);
         client_exit(1);
     }
     const uint8_t *octet = reinterpret_cast<const uint8_t *>(&ip.host);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/logwrite.h"
 #include "common/utils.h"
 
 void FreeArgument(void *arg) {
@@ -148,6 +149,70 @@ void SyntaxArgs(void *dataObj, const char *name, uSwitch *sw) {
     printf("\n");
     if (sw[rows].func) sw[rows].func(dataObj, nullptr, nullptr);
     fflush(stdout);
+}
+
+// A short option is one dash and one character ("-p"): its value may be
+// glued on directly, while a long one needs "=" before it ("--allow=...").
+static bool is_short_option(const char *opt) {
+    return opt[0] == '-' && opt[1] != '-' && opt[1] != '\0' && opt[2] == '\0';
+}
+
+// The value glued to opt in word, or null when word is not opt with a value
+// glued on.
+static const char *glued_value(const char *word, const char *opt) {
+    size_t n = strlen(opt);
+    if (strncmp(word, opt, n) != 0 || word[n] == '\0') return nullptr;
+    const char *rest = word + n;
+    if (*rest == '=')
+        rest++;
+    else if (!is_short_option(opt))
+        return nullptr;
+    return *rest != '\0' ? rest : nullptr;
+}
+
+// The warning for one option word that matches no row.
+static std::string unknown_word_warning(const char *word, const uSwitch *sw) {
+    std::string quoted = std::string("'") + word + "' is not an option";
+    // The longest option that fits wins, so "--allow=x" is not taken for a
+    // shorter option.
+    const uSwitch *glued = nullptr;
+    for (const uSwitch *row = sw; row->opt; row++) {
+        if (row->follower && glued_value(word, row->opt) && (!glued || strlen(row->opt) > strlen(glued->opt)))
+            glued = row;
+    }
+    if (glued) return quoted + "; write " + glued->opt + " " + glued_value(word, glued->opt) + "\n";
+    for (const uSwitch *row = sw; row->opt; row++) {
+        size_t n = strlen(row->opt);
+        if (!row->follower && strncmp(word, row->opt, n) == 0 && word[n] == '=')
+            return quoted + "; " + row->opt + " takes no value\n";
+    }
+    for (const uSwitch *row = sw; row->opt; row++) {
+        if (ascii_casecmp(word, row->opt) == 0) return quoted + "; write " + row->opt + "\n";
+    }
+    return quoted + " and is ignored\n";
+}
+
+std::vector<std::string> UnknownOptionWarnings(const DList *lst, const uSwitch *sw) {
+    std::vector<std::string> warnings;
+    if (!lst || !sw) return warnings;
+    for (const DLElement *e = lst->head; e; e = e->next) {
+        const uArgument *word = static_cast<const uArgument *>(e->data);
+        if (!word->is_switch) continue;
+        const uSwitch *row = sw;
+        while (row->opt && strcmp(row->opt, word->arg) != 0) row++;
+        if (!row->opt) {
+            warnings.push_back(unknown_word_warning(word->arg, sw));
+            continue;
+        }
+        // The argument of an option is its value, not a word of its own.
+        const DLElement *next = e->next;
+        if (row->follower && next && !static_cast<const uArgument *>(next->data)->is_switch) e = next;
+    }
+    return warnings;
+}
+
+void WarnUnknownOptions(const DList *lst, const uSwitch *sw) {
+    for (const std::string &line : UnknownOptionWarnings(lst, sw)) LOG_INFO_MSG("%s", line.c_str());
 }
 
 bool take_debug_switch(int argc, char **argv) {

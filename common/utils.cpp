@@ -1,5 +1,6 @@
 #include "common/utils.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,6 +73,27 @@ bool parse_port_number(const char *text, uint16_t *port) {
     if (!parse_plain_decimal(text, 65535, &value)) return false;
     *port = static_cast<uint16_t>(value);
     return true;
+}
+
+bool looks_like_ipv6_address(const char *text) {
+    if (!text) return false;
+    size_t len = strlen(text);
+    bool bracketed = len >= 2 && text[0] == '[' && text[len - 1] == ']';
+    if (bracketed) {
+        text++;
+        len -= 2;
+    }
+    const char *zone = static_cast<const char *>(memchr(text, '%', len));
+    if (zone) len = static_cast<size_t>(zone - text);
+    size_t colons = 0;
+    for (size_t i = 0; i < len; i++) {
+        char c = text[i];
+        if (c == ':')
+            colons++;
+        else if (!isxdigit(static_cast<unsigned char>(c)) && c != '.')
+            return false;
+    }
+    return colons >= 2;
 }
 
 uint32_t SwapBE(uint32_t x) { return (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24); }

@@ -26,6 +26,11 @@ bool parse_digits(const char *text, uint64_t max, uint64_t *value);
 bool parse_plain_decimal(const char *text, uint32_t max, uint32_t *value);
 // A port number, 0 to 65535, as parse_plain_decimal reads it.
 bool parse_port_number(const char *text, uint16_t *port);
+// Whether text is written as an IPv6 address: hexadecimal digits, dots and
+// at least two colons, optionally in brackets ("[::1]") and with a zone after
+// "%" ("fe80::1%eth0"). A host name, an IPv4 address or "host:port" is not.
+// The form is checked, not the value.
+bool looks_like_ipv6_address(const char *text);
 // Reverse the byte order of a 32-bit value.
 uint32_t SwapBE(uint32_t x);
 // Remove one pair of matching surrounding double or single quotes.

@@ -84,6 +84,7 @@ bool arg_PostSyntax(void *, uArgument *, uArgument *) {
 
 int parse_command_line(int argc, char **argv, ServerOptions *opts) {
     DList *lst = ArgsToDList(argc, argv);
+    WarnUnknownOptions(lst, switches);
     bool ok = ProcessArgs(opts, lst, switches);
     FreeDList(lst);
     if (ok && !opts->show_help) return 0;

@@ -56,6 +56,8 @@ LONG_HELP = (
 HELP = OPTION_HELP + LONG_HELP
 MISSING = "Missing command to send (or its empty)\n"
 BANNER = "tickboard client v0.01 - SilentMarten\n"
+BAD_ARG = "%s requires an valid argument (or its already set)\n"
+IPV6 = "IPv6 addresses such as %s are not supported, so use an IPv4 address or a host name\n"
 
 
 class HelpTest(unittest.TestCase):
@@ -109,6 +111,11 @@ class RefusedCommandLineTest(unittest.TestCase):
         # The command was taken before the port was refused: no "missing".
         (["-c", "flush", "-p", "99999"], "-p requires an valid argument (or its already set)\n"),
         (["-c", "flush", "stray"], ""),
+        # Blanks only trim to an empty command, which is refused like a
+        # missing one; the last -c counts.
+        (["-c", "   "], BAD_ARG % "-c" + MISSING),
+        (["-c", " \t "], BAD_ARG % "-c" + MISSING),
+        (["-c", "flush", "-c", "  "], BAD_ARG % "-c" + MISSING),
     ]
 
     def test_refusals(self):
@@ -135,6 +142,59 @@ class RefusedCommandLineTest(unittest.TestCase):
         # The name is trimmed before use and named with the port.
         self.assertRegex(err, r"main\.cpp:main\(\d+\) : Cound not lookup server "
                               r"no-such-host\.invalid on port 32501\n")
+        self.assertNotIn("IPv6", err)
+
+    def test_ipv6_address_is_explained_after_the_lookup_failure(self):
+        # (host after -s, whether the IPv6 line follows)
+        cases = [("::1", True), ("[::1]", True), ("fe80::1%lo", True), ("::ffff:127.0.0.2", True),
+                 ("localhost:32500", False), ("127.0.0.1:32500", False)]
+        for host, ipv6 in cases:
+            with self.subTest(host=host), tb.TempHome() as home:
+                status, out, err = tb.run_client(home, ["-s", host, "-p", "32501", "-c", "flush"])
+                self.assertEqual(status, 1, err)
+                self.assertEqual(out, "")
+                lookup = "main.cpp:main("
+                self.assertIn(") : Cound not lookup server %s on port 32501\n" % host, err)
+                self.assertNotIn("Sending UDP", err)
+                if ipv6:
+                    # One line, after the lookup message and its detail line.
+                    self.assertTrue(err.endswith(IPV6 % host), err)
+                    self.assertLess(err.index(lookup), err.index(IPV6 % host))
+                    self.assertEqual(err.count("IPv6"), 1, err)
+                else:
+                    self.assertNotIn("IPv6", err)
+
+
+class UnknownOptionWordTest(unittest.TestCase):
+    """An option word the client does not know is named on standard error
+    and still passed over: the help, the refusals and the statuses stay as
+    they were."""
+
+    CASES = [
+        # (arguments, warnings, what stands before the help on standard output)
+        (["-x"], ["'-x' is not an option and is ignored"], MISSING),
+        (["--Help"], ["'--Help' is not an option; write --help"], MISSING),
+        (["-s", "localhost", "-cflush"], ["'-cflush' is not an option; write -c flush"],
+         "Required parameter -c missing\n" + MISSING),
+        (["-c=flush", "-S", "host"], ["'-c=flush' is not an option; write -c flush", "'-S' is not an option; write -s"],
+         MISSING),
+        (["--help=1", "-x"], ["'--help=1' is not an option; --help takes no value",
+                              "'-x' is not an option and is ignored"], "Required parameter -c missing\n" + MISSING),
+        # Refused at the stray word; the glued port after it is still named.
+        (["-c", "flush", "stray", "-p42010"], ["'-p42010' is not an option; write -p 42010"], ""),
+        # The help asked for is shown as usual.
+        (["-c", "flush", "-p42010", "--help"], ["'-p42010' is not an option; write -p 42010"], ""),
+        # Arguments are not option words, and quotes make "-x" an argument.
+        (["-c", "'-x'", "stray"], [], ""),
+    ]
+
+    def test_warnings_before_the_unchanged_help(self):
+        for args, warnings, before_help in self.CASES:
+            with self.subTest(args=args), tb.TempHome() as home:
+                status, out, err = tb.run_client(home, args)
+                self.assertEqual(status, 0)
+                self.assertEqual(out, before_help + HELP)
+                self.assertEqual(err, BANNER + "".join(w + "\n" for w in warnings))
 
 
 if __name__ == "__main__":

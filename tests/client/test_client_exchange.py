@@ -122,7 +122,6 @@ class SuccessfulRunTest(unittest.TestCase):
             # (text after -c, datagram)
             ("flush", b"flush\0"),
             ("  counter_inc|deaths \t", b"counter_inc|deaths\0"),
-            ("   ", b"\0"),
             ("c" * 127, b"c" * 127 + b"\0"),
             ("c" * 128, b"c" * 128),  # a full packet: no room for the NUL
             (" " + "c" * 127, b"c" * 127 + b"\0"),  # length counted before trimming
@@ -132,6 +131,27 @@ class SuccessfulRunTest(unittest.TestCase):
                 status, _, err, datagrams, _ = client_run(GOOD_REPLY, ["-c", text])
                 self.assertEqual(status, 0, err)
                 self.assertEqual([d for d, _ in datagrams], [tb.hello_datagram(), datagram])
+
+    def test_blank_command_sends_nothing(self):
+        # Refused before the network: not even the hello goes out.
+        for text in ("   ", "\t"):
+            with self.subTest(text=text):
+                status, out, err, datagrams, _ = client_run(GOOD_REPLY, ["-c", text])
+                self.assertEqual(status, 0, err)
+                self.assertIn("Missing command to send (or its empty)\n", out)
+                self.assertNotIn("Sending UDP", err)
+                self.assertEqual(datagrams, [])
+
+    def test_unknown_option_words_are_named_and_passed_over(self):
+        # The glued port is not taken: the run goes to the port given first.
+        status, out, err, datagrams, port = client_run(GOOD_REPLY, ["-p42010", "-x", "-c", "flush"])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, "")
+        self.assertEqual(err, "tickboard client v0.01 - SilentMarten\n"
+                              "'-p42010' is not an option; write -p 42010\n"
+                              "'-x' is not an option and is ignored\n"
+                              "Sending UDP on 127.0.0.1:%d\n" % port)
+        self.assertEqual([d for d, _ in datagrams], [tb.hello_datagram(), b"flush\0"])
 
     def test_default_host_and_debug_switch(self):
         # localhost is the default host; "--debug" anywhere is taken out

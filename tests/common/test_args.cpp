@@ -153,6 +153,62 @@ INSTANTIATE_TEST_SUITE_P(
                       ProcessCase{{"--help", "-g", "x"}, false, false, "", {"--help=<null>"}},
                       ProcessCase{{"-g=x"}, true, false, "", {}}));
 
+struct WarnCase {
+    std::vector<std::string> words;
+    std::vector<std::string> warnings;
+};
+
+void PrintTo(const WarnCase &c, std::ostream *os) { *os << printable(c.words); }
+
+class ArgsUnknownWords : public ::testing::TestWithParam<WarnCase> {};
+
+TEST_P(ArgsUnknownWords, Warnings) {
+    const WarnCase &c = GetParam();
+    Words w(c.words);
+    CaptureStdout();
+    EXPECT_EQ(UnknownOptionWarnings(w.lst, table), c.warnings);
+    EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ArgsUnknownWords,
+    ::testing::Values(
+        WarnCase{{"-g", "x.ini", "-p", "5", "--help", "-v", "-q", "3"}, {}}, WarnCase{{}, {}},
+        WarnCase{{"-x"}, {"'-x' is not an option and is ignored\n"}},
+        WarnCase{{"-", "--"}, {"'-' is not an option and is ignored\n", "'--' is not an option and is ignored\n"}},
+        // Quotes make a word an argument, not an option.
+        WarnCase{{"'-x'", "stray"}, {}},
+        WarnCase{{"-p42010", "-g", "x"}, {"'-p42010' is not an option; write -p 42010\n"}},
+        WarnCase{{"-p=5"}, {"'-p=5' is not an option; write -p 5\n"}},
+        WarnCase{{"-gdemo.ini"}, {"'-gdemo.ini' is not an option; write -g demo.ini\n"}},
+        WarnCase{{"-p="}, {"'-p=' is not an option and is ignored\n"}},
+        // Only short options take a value glued on without "=".
+        WarnCase{{"--helpme"}, {"'--helpme' is not an option and is ignored\n"}},
+        WarnCase{{"--help=yes"}, {"'--help=yes' is not an option; --help takes no value\n"}},
+        WarnCase{{"-v=1"}, {"'-v=1' is not an option; -v takes no value\n"}},
+        WarnCase{{"--HELP", "-V"}, {"'--HELP' is not an option; write --help\n", "'-V' is not an option; write -v\n"}},
+        WarnCase{{"-G", "x"}, {"'-G' is not an option; write -g\n"}},
+        // An option's argument is skipped, but a switch after an option that
+        // needs one is a word of its own, as the parser sees it.
+        WarnCase{{"-g", "-x"}, {"'-x' is not an option and is ignored\n"}},
+        WarnCase{{"-q", "-y", "-g", "x"}, {"'-y' is not an option and is ignored\n"}},
+        WarnCase{{"-g", "x", "--bogus", "stray", "-v", "-y"},
+                 {"'--bogus' is not an option and is ignored\n", "'-y' is not an option and is ignored\n"}}));
+
+TEST(Args, UnknownWordsLongestGluedOptionWins) {
+    uSwitch glued[] = {{"-a", true, false, "X", "a", nullptr},
+                       {"-ab", true, false, "X", "ab", nullptr},
+                       {"--all", true, false, "X", "all", nullptr},
+                       {nullptr, false, false, nullptr, nullptr, nullptr}};
+    Words w({"-ab=1", "-abc", "--all=x", "--allow=y"});
+    std::vector<std::string> expected = {
+        "'-ab=1' is not an option; write -ab 1\n", "'-abc' is not an option; write -a bc\n",
+        "'--all=x' is not an option; write --all x\n", "'--allow=y' is not an option and is ignored\n"};
+    EXPECT_EQ(UnknownOptionWarnings(w.lst, glued), expected);
+    EXPECT_TRUE(UnknownOptionWarnings(nullptr, glued).empty());
+    EXPECT_TRUE(UnknownOptionWarnings(w.lst, nullptr).empty());
+}
+
 TEST(Args, HelpColumns) {
     Seen seen;
     CaptureStdout();

@@ -100,4 +100,32 @@ TEST(Utils, PlainDecimalNumbers) {
     EXPECT_EQ(port, 65535);
 }
 
+TEST(Utils, Ipv6AddressForm) {
+    struct {
+        const char *in;
+        bool ipv6;
+    } cases[] = {
+        {"::1", true},
+        {"::", true},
+        {"[::1]", true},
+        {"2001:db8::8a2e:370:7334", true},
+        {"FE80::1%eth0", true},
+        {"[fe80::1%eth0]", true},
+        {"::ffff:127.0.0.1", true},
+        {"127.0.0.1", false},
+        {"localhost", false},
+        {"localhost:32500", false},
+        {"127.0.0.1:32500", false},
+        {"cafe:beef", false},
+        {"dead::beef::x", false},
+        {"[::1", false},
+        {"::1]", false},
+        {"[]", false},
+        {"", false},
+        {"%::", false},
+    };
+    for (auto &c : cases) EXPECT_EQ(looks_like_ipv6_address(c.in), c.ipv6) << c.in;
+    EXPECT_FALSE(looks_like_ipv6_address(nullptr));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // with the client's own option table and handlers (client/args.cpp).
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "client/args.h"
 #include "common/args.h"
@@ -29,10 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzWords w(data, size);
     DList *lst = ArgsToDList(w.argc(), w.argv.data());
     if (lst == nullptr) return 0;
+    // Every warning is one whole line naming the word.
+    for (const std::string &line : UnknownOptionWarnings(lst, switches))
+        if (line.size() < 3 || line.front() != '\'' || line.back() != '\n') abort();
     bool ok = ProcessArgs(nullptr, lst, switches);
     FreeDList(lst);
-    // "-c" is required and its text is kept at most one datagram long.
-    if (ok && !show_help && server_command == nullptr) abort();
+    // "-c" is required, never blank, and its text is kept at most one
+    // datagram long.
+    if (ok && !show_help && String_get_length(server_command) == 0) abort();
     if (server_command != nullptr && String_get_length(server_command) > 128) abort();
     reset();
     return 0;

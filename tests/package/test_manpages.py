@@ -112,6 +112,26 @@ class ManPagesTest(unittest.TestCase):
                 self.assertIsNotNone(entry, "%s: no entry for status %s" % (name, status))
                 self.assertIn("help", entry.group(1), "%s: status %s does not mention the help" % (name, status))
 
+    def test_example_show_copy_works_in_a_fresh_home(self):
+        # The shell lines before the server's start, run as a user would in
+        # a home that has no show folder yet, with the installed examples
+        # taken from the source tree.
+        examples = sections(rendered("tickboard_server"))["EXAMPLES"]
+        text = re.sub(r"\\\n\s*", " ", examples)
+        lines = [line.strip() for line in text.splitlines()]
+        start = next(i for i, line in enumerate(lines) if line.startswith(("mkdir", "cp")))
+        end = next(i for i, line in enumerate(lines) if line.startswith("tickboard_server"))
+        commands = [line.replace("/usr/share/doc/tickboard/examples", os.path.join(tb.SOURCE_DIR, "examples", "demo"))
+                    for line in lines[start:end] if line]
+        self.assertTrue(any(c.startswith("cp ") for c in commands), commands)
+        with tb.TempHome() as home:
+            for command in commands:
+                p = subprocess.run(["sh", "-c", command], capture_output=True, text=True, timeout=60,
+                                   env=dict(os.environ, HOME=home.path))
+                self.assertEqual(p.returncode, 0, "%s: %s" % (command, p.stderr))
+            for name in ("demo.ini", "bar.png"):
+                self.assertTrue(os.path.isfile(os.path.join(home.path, "show", name)), name)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,7 @@
 """The Debian package as a user gets it: built by CPack from this build tree,
-its control fields and contents checked, unpacked into a temporary root, and
-both programs run from there on the example show that it carries.
+its control fields, contents, copyright file and changelog checked, lintian
+run on it, unpacked into a temporary root, and both programs run from there
+on the example show that it carries.
 
 Usage: test_package.py BUILD_DIR CPACK CMAKE
 """
@@ -20,10 +21,14 @@ BUILD_DIR, CPACK, CMAKE = sys.argv[1:4]
 del sys.argv[1:4]
 
 DOC = "usr/share/doc/tickboard"
+OVERRIDES = "usr/share/lintian/overrides/tickboard"
 EXPECTED_FILES = {
     "usr/bin/tickboard_server",
     "usr/bin/tickboard_client",
     DOC + "/README.md",
+    DOC + "/copyright",
+    DOC + "/changelog.Debian.gz",
+    OVERRIDES,
     DOC + "/examples/demo.ini",
     DOC + "/examples/bar.png",
     "usr/share/man/man1/tickboard_server.1.gz",
@@ -37,6 +42,39 @@ def source_version():
         text = f.read()
     parts = [re.search(r"TICKBOARD_VERSION_%s\s*=\s*(\d+)" % p, text).group(1) for p in ("MAJOR", "MINOR")]
     return ".".join(parts)
+
+
+def source_licence():
+    """(copyright holder line, licence text) of the LICENSE file."""
+    with open(os.path.join(tb.SOURCE_DIR, "LICENSE")) as f:
+        text = f.read()
+    m = re.search(r"^Copyright \(C\) ([^\n]+)\n\n(.*?)\n*\Z", text, re.M | re.S)
+    if m is None:
+        raise AssertionError("LICENSE has no copyright line followed by the licence")
+    return m.group(1), m.group(2)
+
+
+def paragraphs(text):
+    """The paragraphs of a Debian control-style file as lists of
+    (field, value) in order; continuation lines are joined to their field's
+    value with a line feed, a lone "." standing for an empty line."""
+    result = []
+    for block in re.split(r"\n\s*\n", text.strip("\n")):
+        fields = []
+        for line in block.split("\n"):
+            if line.startswith((" ", "\t")):
+                if not fields:
+                    raise AssertionError("continuation line before any field: %r" % line)
+                more = line.strip()
+                name, value = fields[-1]
+                fields[-1] = (name, value + "\n" + ("" if more == "." else line[1:]))
+            else:
+                name, sep, value = line.partition(":")
+                if not sep:
+                    raise AssertionError("not a field: %r" % line)
+                fields.append((name, value.strip()))
+        result.append(fields)
+    return result
 
 
 def run(args, **kw):
@@ -108,11 +146,14 @@ class PackageTest(unittest.TestCase):
     def test_control_fields(self):
         version = source_version()
         self.assertEqual(self.field("Package"), "tickboard")
-        self.assertEqual(self.field("Version"), version)
-        self.assertTrue(os.path.basename(self.deb).startswith("tickboard_%s_" % version), self.deb)
+        # The programs' version, then the Debian revision.
+        package_version = self.field("Version")
+        self.assertRegex(package_version, r"^%s-[0-9][0-9.]*$" % re.escape(version))
+        self.assertTrue(os.path.basename(self.deb).startswith("tickboard_%s_" % package_version), self.deb)
         self.assertEqual(self.field("Architecture"), run(["dpkg", "--print-architecture"]).strip())
         self.assertEqual(self.field("Recommends"), "fonts-dejavu-core")
-        self.assertNotEqual(self.field("Maintainer"), "")
+        # A name and a mail address, as Debian's Maintainer field needs.
+        self.assertRegex(self.field("Maintainer"), r"^[^<>@]*[^<>@\s] <[^<>@\s]+@[^<>@\s]+\.[^<>@\s]+>$")
         summary, *long_lines = self.field("Description").split("\n")
         self.assertTrue(summary.strip(), "empty summary")
         self.assertTrue(long_lines, "no long description")
@@ -154,6 +195,54 @@ class PackageTest(unittest.TestCase):
                 packed = f.read()
             with open(os.path.join(tb.SOURCE_DIR, "examples", "demo", name), "rb") as f:
                 self.assertEqual(packed, f.read(), name)
+
+    def test_installed_example_names_no_source_tree_path(self):
+        with open(os.path.join(self.root, DOC, "examples", "demo.ini")) as f:
+            comments = "".join(line for line in f if line.startswith("#"))
+        for source_path in ("examples/demo", "scripts/"):
+            self.assertNotIn(source_path, comments)
+        self.assertRegex(comments, r"-g demo\.ini\b")
+        self.assertIn("this file", comments)
+
+    def test_copyright_file_is_machine_readable_and_holds_the_licence(self):
+        with open(os.path.join(self.root, DOC, "copyright")) as f:
+            header, *stanzas = paragraphs(f.read())
+        self.assertEqual(header[0], ("Format", "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
+        self.assertIn(("Upstream-Name", "tickboard"), header)
+        # The DejaVu fonts are not shipped, and the file says so.
+        self.assertNotIn(".ttf", run(["dpkg-deb", "-c", self.deb]))
+        self.assertIn("fonts-dejavu-core", dict(header).get("Comment", ""))
+        holder, licence = source_licence()
+        files = [dict(p) for p in stanzas if p[0][0] == "Files"]
+        self.assertEqual(files, [{"Files": "*", "Copyright": holder, "License": "Zlib"}])
+        licences = [dict(p) for p in stanzas if p[0][0] == "License"]
+        self.assertEqual(len(licences), 1, stanzas)
+        self.assertEqual(licences[0]["License"], "Zlib\n" + licence)
+
+    def test_changelog_is_the_package_version(self):
+        path = os.path.join(self.root, DOC, "changelog.Debian.gz")
+        with gzip.open(path, "rb") as f:
+            text = f.read().decode("utf-8")
+        self.assertTrue(text.startswith("tickboard (%s) " % self.field("Version")), text)
+        # dpkg's own reader takes it, with its trailer line.
+        plain = os.path.join(self.tmp, "changelog")
+        with open(plain, "w") as f:
+            f.write(text)
+        self.assertEqual(run(["dpkg-parsechangelog", "-l", plain, "-S", "Version"]).strip(), self.field("Version"))
+        self.assertRegex(run(["dpkg-parsechangelog", "-l", plain, "-S", "Maintainer"]).strip(), r"^.+ <\S+@\S+>$")
+
+    def test_lintian_finds_no_error_or_warning(self):
+        # Every override says why, in a comment right above it.
+        with open(os.path.join(self.root, OVERRIDES)) as f:
+            lines = f.read().splitlines()
+        for i, line in enumerate(lines):
+            if line.strip() and not line.startswith("#"):
+                self.assertTrue(i > 0 and lines[i - 1].startswith("#"), "override without a reason: %r" % line)
+        p = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb], capture_output=True, text=True,
+                           timeout=600)
+        found = [line for line in p.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+        self.assertEqual(found, [], p.stdout + p.stderr)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
 
     def test_install_step_with_prefix_and_destdir(self):
         # The same files as the package, under any prefix, below DESTDIR

@@ -82,6 +82,10 @@ class CommandLineTest(unittest.TestCase):
             (["-g", "demo.ini", "-p", "98304"], BAD_ARG % "-p"),
             (["-g", "demo.ini", "extra"], ""),
             (["--Debug", "-g", "demo.ini", "x"], ""),
+            # The empty list belongs in the settings file: the empty word is
+            # dropped and leaves --allow without its argument.
+            (["-g", "demo.ini", "--allow", ""], "--allow requires an argument\n"),
+            (["--allow", "", "-g", "demo.ini"], "--allow requires an argument\n" + MISSING),
         ]
         for args, before_help in cases:
             with self.subTest(args=args), tb.TempHome() as home:
@@ -90,6 +94,27 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(status, 255)
                 self.assertEqual(out, before_help + HELP)
                 self.assertNotIn("Listening", err)
+
+    def test_unknown_option_words_are_named_and_the_help_unchanged(self):
+        cases = [
+            # (arguments, warning lines on standard error, before the help)
+            (["--Debug", "-g", "demo.ini", "x"], ["'--Debug' is not an option and is ignored"], ""),
+            (["-gdemo.ini", "-f", "fonts"], ["'-gdemo.ini' is not an option; write -g demo.ini"],
+             "Required parameter -g missing\n" + MISSING),
+            (["--Live", "-g", "demo.ini", "--help"], ["'--Live' is not an option; write --live"], ""),
+            (["--autosave=30", "--live=yes", "-g", "demo.ini", "-?"],
+             ["'--autosave=30' is not an option; write --autosave 30",
+              "'--live=yes' is not an option; --live takes no value"], ""),
+        ]
+        for args, warnings, before_help in cases:
+            with self.subTest(args=args), tb.TempHome() as home:
+                home.write("demo.ini", GAME)
+                status, out, err = tb.run_server_once(home, args)
+                self.assertEqual(status, 255)
+                self.assertEqual(out, before_help + HELP)
+                banner = "tickboard server v0.01 - SilentMarten\n\n"
+                self.assertTrue(err.startswith(banner), err)
+                self.assertEqual(err[len(banner):], "".join(w + "\n" for w in warnings))
 
     def test_a_show_that_cannot_start_ends_with_status_1_and_says_why(self):
         # A folder as the game file stops root too.
@@ -236,6 +261,24 @@ class RunningServerTest(unittest.TestCase):
                 saved = f.read()
             self.assertTrue(saved.startswith(b"\xef\xbb\xbf# demo scoreboard\n[tickboard_game]\n"), saved[:40])
             self.assertIn("current_counter = 0x7\n", tb.group_text(saved[3:].decode(), "counter_0"))
+            self.shutdown(server, port)
+
+    def test_unknown_option_words_are_named_and_ignored(self):
+        with tb.TempHome() as home:
+            home.write("demo.ini", GAME)
+            port = tb.free_udp_port()
+            args = ["-g", "demo.ini", "--Live", "--live=yes", "-x", "-f", tb.FONT_DIR, "-p", str(port)]
+            server = self.start(home, args)
+            err = server.stderr()
+            for line in ("'--Live' is not an option; write --live\n",
+                         "'--live=yes' is not an option; --live takes no value\n",
+                         "'-x' is not an option and is ignored\n"):
+                self.assertEqual(err.count(line), 1, err)
+            # Named before the start goes on, and then passed over: the
+            # default mode runs.
+            self.assertLess(err.index("'-x'"), err.index("Listening for UDP on"))
+            server.wait_for("Default mode: one frame every 250 ms\n")
+            self.assertNotIn("Live mode", server.stderr())
             self.shutdown(server, port)
 
     def test_game_file_without_header_section_warns(self):

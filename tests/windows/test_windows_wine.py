@@ -234,6 +234,11 @@ class WindowsBuildUnderWine(unittest.TestCase):
         for font in fonts:
             self.assertTrue(os.path.isfile(os.path.join(self.app, "fonts", font)), font)
         self.assertTrue(os.path.isfile(os.path.join(self.app, "fonts", "DejaVu-copyright.txt")))
+        # The project's own licence, as written at the root of the source.
+        with open(os.path.join(self.app, "licences", "tickboard.txt"), "rb") as f:
+            packed = f.read()
+        with open(os.path.join(tb.SOURCE_DIR, "LICENSE"), "rb") as f:
+            self.assertEqual(packed, f.read().replace(b"\n", b"\r\n"))
 
     def test_demo_show_windows_commands_and_resume(self):
         demo = self.start_demo()
