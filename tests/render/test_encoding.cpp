@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,9 @@ std::vector<Pixels> draw_frame() {
             out.push_back(read_window(&items[i].window));
     return out;
 }
+
+// Number of different colours in a window.
+size_t colours(const Pixels &p) { return std::set<uint32_t>(p.px.begin(), p.px.end()).size(); }
 
 // FNV-1a over every window's size and pixels.
 uint64_t checksum(const std::vector<Pixels> &windows) {
@@ -144,6 +149,128 @@ TEST_F(EncodingTest, ShowsDrawAsTheyDidBeforeCaptionsCouldBeUtf8) {
         ASSERT_EQ(load(c.show), 0) << c.what << "\n" << log;
         EXPECT_EQ(checksum(draw_frame()), c.sum) << c.what;
     }
+}
+
+// The same texts once in UTF-8 and once in Latin-1.
+struct TwoSpellings {
+    const char *utf8;
+    const char *latin1;
+};
+
+const TwoSpellings kCaptions[] = {
+    {"T\xC3\xB6tungen: \xC3\x9C"
+     "berall",
+     "T\xF6tungen: \xDC"
+     "berall"},
+    {"caf\xC3\xA9 \xC3\xA0 la carte \xC2\xA9", "caf\xE9 \xE0 la carte \xA9"},
+    {"\xC3\xBF\xC2\xB1\xC2\xBD\xC2\xA0x", "\xFF\xB1\xBD\xA0x"},
+};
+
+std::string text_section(const std::string &group, const std::string &name, const char *title, const char *text) {
+    return "[" + group + "]\nname = " + name + "\nwindow_title = " + title + "\nfont = " + kBold +
+           "\nsize = 26\ncolour = 0xFFD040\nbg_colour = 0x201030\ntext_offset_col = 5\ntext_offset_row = 3\ntext = " +
+           text + "\n";
+}
+
+// Two top-level captions and two game bars, each pair the same text in both
+// spellings, titles likewise.
+std::string pair_show(const TwoSpellings &c) {
+    return "[tickboard_game]\ntext_count = 2\ngamebar_count = 2\n" + text_section("text_0", "u", c.utf8, c.utf8) +
+           text_section("text_1", "l", c.latin1, c.latin1) + "[gamebar_0]\nname = " + c.utf8 +
+           "\nbackground = bar.png\ntext_counter = 1\n" + text_section("gamebar_0_text_0", "ua", "x", c.utf8) +
+           "[gamebar_1]\nname = " + c.latin1 + "\nbackground = bar.png\ntext_counter = 1\n" +
+           text_section("gamebar_1_text_0", "la", "x", c.latin1);
+}
+
+TEST_F(EncodingTest, ACaptionInUtf8DrawsAsTheSameCaptionInLatin1) {
+    make_picture("bar.png", 320, 40, bar_pixel);
+    for (const TwoSpellings &c : kCaptions) {
+        SCOPED_TRACE(c.utf8);
+        ASSERT_EQ(load(pair_show(c)), 0) << log;
+        std::vector<Pixels> windows = draw_frame();
+        // Records: text_0, text_1, gamebar_0, its text, gamebar_1, its text.
+        ASSERT_EQ(windows.size(), 4u);
+        EXPECT_GT(windows[0].w, 60);
+        EXPECT_TRUE(windows[0] == windows[1])
+            << windows[0].w << "x" << windows[0].h << " and " << windows[1].w << "x" << windows[1].h;
+        EXPECT_TRUE(windows[2] == windows[3]) << "the game bars";
+        EXPECT_GT(colours(windows[0]), 2u) << "the caption window shows its text";
+        EXPECT_GT(colours(windows[2]), 4u) << "the game bar shows its caption on its picture";
+
+        uItem *u = find_item("u");
+        uItem *l = find_item("l");
+        ASSERT_TRUE(u && l);
+        EXPECT_STREQ(u->t.text.text, c.utf8);
+        EXPECT_STREQ(l->t.text.text, c.utf8);
+        EXPECT_EQ(u->font.dict_height, l->font.dict_height);
+        for (int b = 0; b < 256; b++) {
+            ASSERT_EQ(u->font.dict_width[b], l->font.dict_width[b]) << "byte " << b;
+            ASSERT_EQ(u->font.dict_offset[b], l->font.dict_offset[b]) << "byte " << b;
+        }
+        // Every window title reaches SDL in UTF-8.
+        EXPECT_STREQ(SDL_GetWindowTitle(u->window.window), c.utf8);
+        EXPECT_STREQ(SDL_GetWindowTitle(l->window.window), c.utf8);
+        EXPECT_STREQ(SDL_GetWindowTitle(gamebars[0]->window.window), c.utf8);
+        EXPECT_STREQ(SDL_GetWindowTitle(gamebars[1]->window.window), c.utf8);
+    }
+}
+
+// The advance of code point cp in the font, in pixels.
+int advance(TTF_Font *ttf, uint32_t cp) {
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
+    EXPECT_EQ(TTF_GlyphMetrics32(ttf, cp, &minx, &maxx, &miny, &maxy, &adv), 0) << cp;
+    return adv;
+}
+
+TEST_F(EncodingTest, ACharacterBeyondLatin1WidensTheCaptionByItsOwnGlyph) {
+    struct Case {
+        const char *bytes;  // the character in UTF-8
+        uint32_t cp;
+        bool in_font;  // false: the font's missing-glyph box stands in
+    };
+    const Case cases[] = {
+        {"\xE2\x9C\x93", 0x2713, true},   // check mark
+        {"\xE2\x86\x92", 0x2192, true},   // arrow
+        {"\xE2\x82\xAC", 0x20AC, true},   // euro sign
+        {"\xE4\xB8\xAD", 0x4E2D, false},  // a CJK character DejaVu lacks
+    };
+    std::string ini = "[tickboard_game]\ntext_count = " + std::to_string(1 + std::size(cases)) + "\n";
+    ini += "[text_0]\nname = plain\nfont = " + kSans + "\nsize = 30\ntext = AB\n";
+    for (size_t n = 0; n < std::size(cases); n++) {
+        ini += "[text_" + std::to_string(n + 1) + "]\nname = t" + std::to_string(n) + "\nfont = " + kSans +
+               "\nsize = 30\ntext = A" + cases[n].bytes + "B\n";
+    }
+    ASSERT_EQ(load(ini), 0) << log;
+    TTF_Font *ttf = TTF_OpenFont((std::string(kFontDir) + "/" + kSans).c_str(), 30);
+    ASSERT_NE(ttf, nullptr);
+    const uItem *plain = find_item("plain");
+    ASSERT_NE(plain, nullptr);
+    int plain_texture = 0, h = 0;
+    ASSERT_EQ(SDL_QueryTexture(plain->t.text.texture, nullptr, nullptr, &plain_texture, &h), 0);
+    for (size_t n = 0; n < std::size(cases); n++) {
+        const Case &c = cases[n];
+        SCOPED_TRACE(c.cp);
+        EXPECT_EQ(TTF_GlyphIsProvided32(ttf, c.cp) != 0, c.in_font);
+        const uItem *item = find_item(("t" + std::to_string(n)).c_str());
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->t.text.texture, nullptr);
+        int texture = 0;
+        ASSERT_EQ(SDL_QueryTexture(item->t.text.texture, nullptr, nullptr, &texture, &h), 0);
+        int glyph = advance(ttf, c.cp);
+        // Read byte by byte, the same bytes would be three Latin-1 glyphs.
+        int mojibake = 0;
+        for (const char *p = c.bytes; *p; p++) mojibake += advance(ttf, static_cast<unsigned char>(*p));
+        ASSERT_GT(mojibake, glyph + 10);
+        int window_growth = static_cast<int>(item->window.width) - static_cast<int>(plain->window.width);
+        EXPECT_NEAR(texture - plain_texture, glyph, 2);
+        EXPECT_NEAR(window_growth, glyph, 2);
+        // The atlas indexes bytes as Latin-1 code points: the character has
+        // no place in it, and neither do its bytes.
+        for (const char *p = c.bytes; *p; p++) EXPECT_EQ(item->font.dict_width[static_cast<unsigned char>(*p)], 0);
+        EXPECT_EQ(item->font.dict_width['A'], plain->font.dict_width['A']);
+        EXPECT_EQ(item->font.dict_offset['B'], plain->font.dict_offset['B']);
+    }
+    TTF_CloseFont(ttf);
 }
 
 }  // namespace
