@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "server/items.h"
 #include "server/loader.h"
 #include "server/render.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -188,7 +190,7 @@ TEST_F(EncodingTest, ACaptionInUtf8DrawsAsTheSameCaptionInLatin1) {
         SCOPED_TRACE(c.utf8);
         ASSERT_EQ(load(pair_show(c)), 0) << log;
         std::vector<Pixels> windows = draw_frame();
-        // Records: text_0, text_1, gamebar_0, its text, gamebar_1, its text.
+        // The windows of text_0, text_1, gamebar_0 and gamebar_1.
         ASSERT_EQ(windows.size(), 4u);
         EXPECT_GT(windows[0].w, 60);
         EXPECT_TRUE(windows[0] == windows[1])
@@ -271,6 +273,41 @@ TEST_F(EncodingTest, ACharacterBeyondLatin1WidensTheCaptionByItsOwnGlyph) {
         EXPECT_EQ(item->font.dict_offset['B'], plain->font.dict_offset['B']);
     }
     TTF_CloseFont(ttf);
+}
+
+// The code points of a UTF-8 string; empty when it is not valid UTF-8.
+std::vector<uint32_t> code_points(const char *utf8) {
+    std::vector<uint32_t> out;
+    char *wide = SDL_iconv_string("UTF-32LE", "UTF-8", utf8, strlen(utf8) + 1);
+    if (wide == nullptr) return out;
+    for (const char *p = wide;; p += 4) {
+        uint32_t cp = static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8 | static_cast<uint8_t>(p[2]) << 16 |
+                      static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24;
+        if (cp == 0) break;
+        out.push_back(cp);
+    }
+    SDL_free(wide);
+    return out;
+}
+
+TEST_F(EncodingTest, TheExampleShowHasACaptionBeyondAsciiThatItsFontDraws) {
+    std::string demo = std::string(TB_SOURCE_DIR) + "/examples/demo/";
+    std::string show = read_file(demo + "demo.ini");
+    ASSERT_FALSE(show.empty());
+    write_file("bar.png", read_file(demo + "bar.png"));
+    ASSERT_EQ(load(show), 0) << log;
+    int beyond_ascii = 0;
+    for (uint32_t i = 0; i < text_count; i++) {
+        const uItem *text = texts[i];
+        ASSERT_NE(text->font.ttf, nullptr) << text->common.name;
+        std::vector<uint32_t> cps = code_points(text->t.text.text);
+        EXPECT_FALSE(cps.empty()) << text->common.name;
+        for (uint32_t cp : cps) {
+            EXPECT_NE(TTF_GlyphIsProvided32(text->font.ttf, cp), 0) << text->common.name << " U+" << std::hex << cp;
+            beyond_ascii += cp > 127;
+        }
+    }
+    EXPECT_GT(beyond_ascii, 0);
 }
 
 }  // namespace
