@@ -66,10 +66,10 @@ int place_glyphs(const uItem *item, uFont *font, const char *dict, SDL_Surface *
     return 0;
 }
 
-// A window sized to the template rendered in the item's font, cleared and
-// shown once.
+// A window sized to the template (UTF-8) rendered in the item's font,
+// cleared and shown once.
 int create_template_window(uItem *item, const char *templ) {
-    SDL_Surface *sample = TTF_RenderText_Blended(item->font.ttf, templ, glyph_colour(item->font.colour));
+    SDL_Surface *sample = TTF_RenderUTF8_Blended(item->font.ttf, templ, glyph_colour(item->font.colour));
     if (sample == nullptr) {
         LOG_ERROR_MSG("Font %s cannot draw the window template \"%s\" for %s (%s): %s\n", item->font.font_name, templ,
                       item->common.ini_group, item->common.name, SDL_GetError());
@@ -175,7 +175,7 @@ int do_font_load(uItem *item, const char *templ, const char *dict, uCommon *comm
 int create_caption_texture(uItem *item) {
     const char *caption = item->t.text.text;
     if (item->font.ttf == nullptr || caption == nullptr || caption[0] == '\0') return 0;
-    SurfaceGuard surface(TTF_RenderText_Blended(item->font.ttf, caption, glyph_colour(item->font.colour)));
+    SurfaceGuard surface(TTF_RenderUTF8_Blended(item->font.ttf, caption, glyph_colour(item->font.colour)));
     if (surface.s == nullptr) {
         LOG_ERROR_MSG("Cannot render the caption of %s (%s): %s\n", item->common.ini_group, item->common.name,
                       SDL_GetError());

@@ -4,13 +4,16 @@
 // the item's colour (opaque), placed side by side in one row from x 0, with
 // 16 spare pixels at the right; `dict_offset`[c] and `dict_width`[c] give
 // where the glyph of byte c lies (the last copy when c repeats), 0 for bytes
-// outside the dictionary; `dict_height` is the tallest glyph.
+// outside the dictionary; `dict_height` is the tallest glyph. The dictionary
+// is read as Latin-1: byte c is the glyph of code point c.
 //
 // Windows open at (0, 0) without flags, with an accelerated renderer or, when
-// that fails, a software one. A top-level item with a background picture gets
-// a window of the picture's size; one with a font and still no window gets a
-// window sized to its template text. Every texture is made by the renderer
-// GetWindow returns for the item, so attached items use their game bar's.
+// that fails, a software one, titled with `common.window_title` (UTF-8, as
+// the window system takes it). A top-level item with a background picture
+// gets a window of the picture's size; one with a font and still no window
+// gets a window sized to its template text, rendered as UTF-8. Every texture
+// is made by the renderer GetWindow returns for the item, so attached items
+// use their game bar's.
 #ifndef TICKBOARD_SERVER_GRAPHICS_H
 #define TICKBOARD_SERVER_GRAPHICS_H
 
@@ -25,8 +28,9 @@ int do_font_load(uItem *item, const char *templ, const char *dict, uCommon *comm
 // even when no renderer could be made, so shutdown still closes it.
 int create_item_window(const char *title, int width, int height, uWindow *window);
 
-// The caption texture of a text (its text without padding, in its font and
-// colour); none for an empty caption or a text without font. 0, or 1 after
+// The caption texture of a text (its UTF-8 text without padding, in its font
+// and colour; a character the font lacks shows as the font's missing-glyph
+// box); none for an empty caption or a text without font. 0, or 1 after
 // logging.
 int create_caption_texture(uItem *item);
 // A game bar's picture (`t.game_bar.filename` inside `image_dir`), its window

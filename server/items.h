@@ -48,9 +48,9 @@ typedef struct udtFont {
 } uFont;
 
 typedef struct udtCommon {
-    char *ini_group;  // section name; null for game bars
-    char *name;       // null for game bars
-    char *window_title;
+    char *ini_group;     // section name; null for game bars
+    char *name;          // null for game bars
+    char *window_title;  // UTF-8, whatever the file held
     uint32_t print_row;
     uint32_t print_col;
     uint32_t bg_colour;  // 0xRRGGBB
@@ -69,7 +69,7 @@ typedef struct udtGameBarData {
 } uGameBarData;
 
 typedef struct udtTextData {
-    char *text;
+    char *text;  // the caption in UTF-8, whatever the file held
     SDL_Texture *texture;
 } uTextData;
 

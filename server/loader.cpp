@@ -11,6 +11,7 @@
 
 #include "common/logwrite.h"
 #include "common/platform.h"
+#include "common/text_encoding.h"
 #include "common/utils.h"
 #include "server/game_document.h"
 #include "server/game_warnings.h"
@@ -39,6 +40,14 @@ std::string item_section(const uItem *item, const char *kind, uint32_t idx) {
     char section[96];
     snprintf(section, sizeof(section), "%s%s_%u", prefix, kind, idx);
     return section;
+}
+
+// A value shown on screen or as a window title, in UTF-8 (Latin-1 values are
+// converted); `fallback` when the key is absent. A heap string, null when
+// memory runs out.
+char *read_shown_text(INIFILE *ini, const char *group, const char *key, const char *fallback) {
+    const char *value = INI_get(ini, group, key);
+    return text_to_utf8(value != nullptr ? value : fallback);
 }
 
 // Window, background and atlas of a loaded timer, counter or text.
@@ -114,7 +123,7 @@ int load_gamebar_keys(INIFILE *ini, const char *group, uItem *item) {
     item->t.game_bar.attached_items = static_cast<uItem **>(calloc(MAX_ATTACHED_ITEMS, sizeof(uItem *)));
     item->t.game_bar.child_count = 0;
     if (item->t.game_bar.attached_items == nullptr) return 1;
-    item->common.window_title = INI_get_string(ini, group, "name", group);
+    item->common.window_title = read_shown_text(ini, group, "name", group);
     item->t.game_bar.filename = INI_getcopy(ini, group, "background");
     if (item->t.game_bar.filename == nullptr) {
         LOG_INFO_MSG("Gamebar background has no image\n");
@@ -148,7 +157,7 @@ int load_gamebar_children(INIFILE *ini, const char *group, uItem *item) {
 int load_common(INIFILE *passed_ini_in, const char *group, uCommon *common) {
     common->ini_group = strdup(group);
     common->name = INI_getcopy(passed_ini_in, group, "name");
-    common->window_title = INI_get_string(passed_ini_in, group, "window_title", group);
+    common->window_title = read_shown_text(passed_ini_in, group, "window_title", group);
     common->bg_colour = checked_colour(passed_ini_in, group, "bg_colour", 0);
     common->background_image = INI_getcopy(passed_ini_in, group, "image");
     common->print_col = checked_number(passed_ini_in, group, "text_offset_col", 0, 8192, 0);
@@ -218,12 +227,17 @@ int LoadText(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
     std::string group = item_section(item, "text", idx);
     LOG_INFO_MSG("load %s\n", group.c_str());
     if (LoadBaseItem(passed_ini_in, group.c_str(), item) != 0) return 1;
-    item->t.text.text = INI_get_string(passed_ini_in, group.c_str(), "text", "");
+    item->t.text.text = read_shown_text(passed_ini_in, group.c_str(), "text", "");
     if (item->t.text.text == nullptr) return 1;
     LOG_INFO_MSG("\tLoading %s\n", item->common.name);
-    // The padded caption both sizes the window and is the atlas dictionary.
+    // The padded caption sizes the window; its characters that a byte can
+    // index make the atlas dictionary.
     std::string padded = std::string(" ") + item->t.text.text + " ";
-    if (load_graphics(item, padded.c_str(), padded.c_str()) != 0) return 1;
+    char *dict = utf8_latin1_subset(padded.c_str());
+    if (dict == nullptr) return 1;
+    int rc = load_graphics(item, padded.c_str(), dict);
+    free(dict);
+    if (rc != 0) return 1;
     return create_caption_texture(item);
 }
 

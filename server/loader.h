@@ -12,6 +12,12 @@
 // ends the load with "Error loading game configs\n"; what was loaded so far
 // stays in the tables for shutdown_counters_and_timers to release.
 //
+// Encodings: a caption's "text", a "window_title" and a game bar's "name"
+// are each stored in UTF-8: as written when the value is valid UTF-8 with a
+// byte above 127, else read as Latin-1 and converted (common/text_encoding.h).
+// Names, file names and the document itself are kept byte for byte, so
+// saving never re-encodes anything.
+//
 // Limits: 16 attached items per game bar, 256 records, 256 entries per kind
 // table; a configuration that needs more is refused, naming the game bar or
 // the count.
