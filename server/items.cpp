@@ -162,3 +162,15 @@ void shutdown_counters_and_timers(void) {
     timers = counters = texts = gamebars = nullptr;
     timer_count = counter_count = text_count = gamebar_count = 0;
 }
+
+void forget_window_system_objects(void) {
+    for (uint32_t i = 0; items != nullptr && i < total_count && i < MAX_ITEMS; i++) {
+        uItem *item = &items[i];
+        item->window.window = nullptr;
+        item->window.renderer = nullptr;
+        item->font.font = nullptr;
+        item->common.background = nullptr;
+        if (item->item_type == eType_Text) item->t.text.texture = nullptr;
+        if (item->item_type == eType_GameBar) item->t.game_bar.bar = nullptr;
+    }
+}

@@ -155,5 +155,9 @@ void release_window(uWindow *window);
 void release_common(uCommon *common);
 // Releases every record (textures before renderers) and frees the tables.
 void shutdown_counters_and_timers(void);
+// Drops every record's window, renderer and textures without
+// releasing them: after the window system is gone, releasing them would
+// call into it. The rest is released as usual afterwards.
+void forget_window_system_objects(void);
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "common/logwrite.h"
 #include "server/commands.h"
+#include "server/display.h"
 #include "server/game_document.h"
 #include "server/items.h"
 #include "server/net.h"
@@ -141,12 +142,14 @@ bool handle_event(const SDL_Event *e, bool live) {
     return true;
 }
 
+// False when the loop is to end: a quit, a close request, or the window
+// system gone (nothing may be drawn then).
 bool drain_events(bool live) {
     bool keep_going = true;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (!display_lost() && SDL_PollEvent(&e))
         if (!handle_event(&e, live)) keep_going = false;
-    return keep_going;
+    return keep_going && !display_lost();
 }
 
 // ---- The socket watcher (live mode on a window-system driver) ------------
@@ -264,6 +267,7 @@ void run_default(const std::vector<uAllowEntry> &allow) {
     while (do_loops) {
         uint64_t ts = SDL_GetTicks64();
         do_loops = drain_events(false);
+        if (display_lost()) break;
         receive_and_process(allow);
         settle_timers(SDL_GetTicks64());
         draw_and_present();
@@ -285,7 +289,8 @@ bool live_wait(bool event_wait, uint32_t wait) {
     arm_watcher();
     SDL_Event e;
     int timeout = wait >= static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(wait);
-    if (SDL_WaitEventTimeout(&e, timeout) == 0) return true;
+    if (SDL_WaitEventTimeout(&e, timeout) == 0) return !display_lost();
+    if (display_lost()) return false;
     if (is_datagram_event(&e)) return true;
     return handle_event(&e, true);
 }
@@ -296,6 +301,7 @@ void run_live(const std::vector<uAllowEntry> &allow) {
     do_loops = true;
     while (do_loops) {
         bool keep_going = drain_events(true);
+        if (display_lost()) break;
         int taken = 0;
         while (keep_going && do_loops && taken < LIVE_DATAGRAMS_PER_PASS && receive_and_process(allow)) taken++;
         if (!keep_going) do_loops = false;

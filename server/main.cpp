@@ -11,6 +11,8 @@
 #include "common/platform.h"
 #include "common/version.h"
 #include "server/args.h"
+#include "server/display.h"
+#include "server/game_document.h"
 #include "server/items.h"
 #include "server/loader.h"
 #include "server/loop.h"
@@ -53,11 +55,13 @@ struct Libraries {
         return 0;
     }
 
+    // With the window system gone, SDL's own shut-down would wait on the dead
+    // connection for good: the process ends without it.
     void stop(void) {
         if (net) SDLNet_Quit();
         if (ttf) TTF_Quit();
         if (image) IMG_Quit();
-        if (sdl) SDL_Quit();
+        if (sdl && !display_lost()) SDL_Quit();
         sdl = image = ttf = net = false;
     }
 };
@@ -79,6 +83,20 @@ void log_listening(void) {
 
 uint64_t timer_wait_ms(uint64_t) { return live_wait_ms(); }
 
+// The one line for the end of the window system, saying what became of the
+// values.
+void report_display_lost(bool kept) {
+    const char *file = game_document_path();
+    if (!kept)
+        LOG_ERROR_MSG("The connection to the display was lost; the values could not be saved into %s\n", file);
+    else if (autosave_on())
+        LOG_ERROR_MSG("The connection to the display was lost; the values were saved into %s\n", file);
+    else
+        LOG_ERROR_MSG("The connection to the display was lost; values changed since the last save were not saved "
+                      "into %s (autosave is off)\n",
+                      file);
+}
+
 // A failure before the loop ends the run with status 1 after its message.
 int run_server(const ServerOptions &opts) {
     log_paths(opts);
@@ -92,8 +110,12 @@ int run_server(const ServerOptions &opts) {
     log_frame_mode(opts.live);
     loop_add_source({nullptr, timer_wait_ms, nullptr});
     loop_add_source({nullptr, autosave_wait_ms, autosave_tick});
+    display_watch_start();
     run_loop(opts.live, opts.allow);
-    return save_on_quit() ? 0 : 1;
+    bool kept = save_on_quit();
+    if (!display_lost()) return kept ? 0 : 1;
+    report_display_lost(kept);
+    return 1;
 }
 
 
@@ -114,7 +136,10 @@ int main(int argc, char *argv[]) {
     if (rc == 0) rc = libs.start();
     if (rc == 0) rc = run_server(opts);
     // The one teardown: what the run holds, then the libraries.
+    if (display_lost()) forget_window_system_objects();
     shutdown_server();
+
     libs.stop();
+    display_watch_stop();
     return rc;
 }

@@ -24,6 +24,8 @@ uint64_t first_unsaved_ms = 0;  // 0: every value saved
 bool quit_requested = false;
 bool shutdown_saved = false;
 bool shutdown_failed = false;
+bool quit_saved = false;   // save_on_quit ran
+bool quit_result = true;   // and what it answered
 
 bool values_unsaved(void) {
     for (uint32_t i = 0; i < timer_count && i < MAX_KIND_ITEMS; i++)
@@ -141,13 +143,18 @@ void note_shutdown_save(bool ok) {
 }
 
 bool save_on_quit(void) {
+    if (quit_saved) return quit_result;
+    quit_saved = true;
     bool failed = shutdown_saved && shutdown_failed;
     if (quit_requested && autosave_ms_interval != 0) failed = !save_all_values();
     // A file that is not a game file holds no values to lose.
     if (!failed || !is_game_document()) return true;
     rescue_values();
+    quit_result = false;
     return false;
 }
+
+bool autosave_on(void) { return autosave_ms_interval != 0; }
 
 void release_safekeeping(void) {
     autosave_ms_interval = 0;
@@ -155,4 +162,6 @@ void release_safekeeping(void) {
     quit_requested = false;
     shutdown_saved = false;
     shutdown_failed = false;
+    quit_saved = false;
+    quit_result = true;
 }

@@ -33,8 +33,11 @@ void note_shutdown_save(bool ok);
 // a rescue file in the per-user data folder ("rescued/NAME-YYYYMMDD-HHMMSS.ini")
 // and named in an error line, or, when that fails too, every value is
 // printed on standard error. False in both cases (the exit status is then
-// 1); true when nothing was lost.
+// 1); true when nothing was lost. Only the first call acts; later ones
+// answer the same.
 bool save_on_quit(void);
+// True when autosave is on, so that a quit request saves.
+bool autosave_on(void);
 // Forgets the values and requests (shutdown, tests).
 void release_safekeeping(void);
 
