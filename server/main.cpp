@@ -80,5 +80,6 @@ int main(int argc, char *argv[]) {
     if (rc == 0 && !apply_settings_allow_list()) rc = 1;
     if (rc == 0) rc = run_server();
     shutdown_server();
+    plat_hold_console_before_exit(rc);
     return rc;
 }
