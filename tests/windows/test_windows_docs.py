@@ -202,7 +202,8 @@ class WindowsDocsTest(unittest.TestCase):
         self.assertIn('tickboard_client -c "get|deaths"', printed)
 
     def test_the_console_message_quoted_is_the_programs_own(self):
-        quoted = re.findall(r'"(Press Enter[^"]*)"', self.texts["README.txt"] + self.texts["README.md, Windows section"])
+        readmes = self.texts["README.txt"] + self.texts["README.md, Windows section"]
+        quoted = re.findall(r'"(Press Enter[^"]*)"', readmes)
         self.assertTrue(quoted, "neither README tells of the double-click message")
         source = read(os.path.join(tb.SOURCE_DIR, "common", "platform.cpp"))
         for message in quoted:
