@@ -42,6 +42,10 @@ static void split_path(const std::string &path, std::string *folder, std::string
     *name = path.substr(cut);
 }
 
+bool plat_should_hold_console(int status, unsigned long console_processes, bool stdio_on_console) {
+    return status != 0 && console_processes == 1 && stdio_on_console;
+}
+
 #ifdef _WIN32
 
 // ---- Windows -----------------------------------------------------------------
@@ -60,6 +64,21 @@ void plat_console_setup(void) {
     // The C run-time has no line buffering (_IOLBF means full buffering).
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+void plat_hold_console_before_exit(int status) {
+    // Room for two: all that matters is whether there is more than one.
+    DWORD ids[2];
+    DWORD count = GetConsoleProcessList(ids, 2);
+    DWORD mode;
+    bool on_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+                      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+    if (!plat_should_hold_console(status, count, on_console)) return;
+    fputs("Press Enter to close this window.\n", stdout);
+    fflush(stdout);
+    int c;
+    do c = getchar();
+    while (c != EOF && c != '\n');
 }
 
 FILE *plat_fopen(const char *path, const char *mode) {
@@ -213,6 +232,9 @@ int plat_file_id(const char *path, PlatFileId *id) {
 
 // Line-buffered on a terminal, flushed at exit elsewhere: as it always was.
 void plat_console_setup(void) {}
+
+// A terminal outlives the programs it runs.
+void plat_hold_console_before_exit(int) {}
 
 FILE *plat_fopen(const char *path, const char *mode) { return fopen(path, mode); }
 

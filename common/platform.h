@@ -12,6 +12,20 @@
 // error already does: on Windows both are left fully buffered on a pipe.
 void plat_console_setup(void);
 
+// A program double-clicked in Explorer gets a console window of its own,
+// which closes the moment the program ends, taking its last words with it.
+// True when a program that ends with status should keep that window open
+// until Enter: status is not 0 (the help or a failure), the program is the
+// only process attached to its console (console_processes, as
+// GetConsoleProcessList counts them; 0 without a console) and its standard
+// input and output are that console (stdio_on_console). Started from a
+// Command Prompt, a script or with redirected streams, it never waits.
+bool plat_should_hold_console(int status, unsigned long console_processes, bool stdio_on_console);
+// On Windows, when plat_should_hold_console holds for this process: prints
+// "Press Enter to close this window." and waits for Enter (or the end of
+// standard input). Elsewhere it does nothing.
+void plat_hold_console_before_exit(int status);
+
 // fopen for a UTF-8 path (on Windows also for a path the system's code page
 // can spell but UTF-8 cannot). Null on failure, like fopen.
 FILE *plat_fopen(const char *path, const char *mode);

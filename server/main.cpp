@@ -138,8 +138,8 @@ int main(int argc, char *argv[]) {
     // The one teardown: what the run holds, then the libraries.
     if (display_lost()) forget_window_system_objects();
     shutdown_server();
-
     libs.stop();
     display_watch_stop();
+    plat_hold_console_before_exit(rc);
     return rc;
 }

@@ -127,4 +127,37 @@ TEST_F(Platform, OpenAndExistence) {
     EXPECT_FALSE(plat_exists(path("b.txt").c_str()));
 }
 
+// A console window that closes with its program: only a double-click gives
+// one (the program alone on its console, its streams on it), and only an
+// end with the help or a failure has something left to read.
+TEST(PlatformConsole, WaitsForEnterOnlyWhenAloneOnItsConsoleAfterAFailure) {
+    struct Case {
+        int status;
+        unsigned long processes;
+        bool on_console;
+        bool holds;
+    } cases[] = {
+        {1, 1, true, true},     // double-click, the show fails to load
+        {-1, 1, true, true},    // double-click with no arguments: the help
+        {255, 1, true, true},   // the help's status as a byte
+        {0, 1, true, false},    // a normal stop closes the window at once
+        {1, 2, true, false},    // Command Prompt or script: its console lives on
+        {-1, 3, true, false},   // a batch file started by another one
+        {1, 0, true, false},    // no console at all (a service, a detached start)
+        {1, 1, false, false},   // streams redirected: nobody reads that window
+        {-1, 1, false, false},  // ... nor after the help
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(plat_should_hold_console(c.status, c.processes, c.on_console), c.holds)
+            << "status " << c.status << ", " << c.processes << " processes, on console " << c.on_console;
+}
+
+// A terminal outlives its programs: nothing is printed and nothing waited for.
+TEST(PlatformConsole, HoldsNothingOnLinux) {
+    testing::internal::CaptureStdout();
+    plat_hold_console_before_exit(1);
+    plat_hold_console_before_exit(-1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 }  // namespace

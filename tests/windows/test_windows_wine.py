@@ -1,7 +1,9 @@
 """The Windows build (scripts/build-windows) under Wine: the zip as a
-streamer unpacks it, the example show through demo.bat, the client's
-handshake and commands over 127.0.0.1, saving and resuming values, a save
-that Windows refuses, and the settings file in the Windows place.
+streamer unpacks it, the example show through demo.bat in live mode, the
+client's handshake and commands over 127.0.0.1, saving and resuming values,
+a save that Windows refuses, the settings file in the Windows place, and
+how the server ends on a console of its own (as a double-click gives it)
+and on a test's pipes.
 
 Wine runs in a prefix of its own in a temporary folder, on a virtual screen
 (Xvfb) with Wine's own display driver. Wine starts slowly, so every wait is
@@ -27,7 +29,11 @@ import tbharness as tb  # noqa: E402
 BOOT_TIMEOUT = 300.0
 START_TIMEOUT = 180.0
 RUN_TIMEOUT = 120.0
-TITLES = ("Deaths", "Run time", "Caption", "Game bar")
+# How long a program kept open by "Press Enter" is watched not to end by
+# itself; without the wait it ends at once after its message.
+HOLD_CHECK = 15.0
+TITLES = ("Deaths", "Run time", "Starting soon", "Caption", "Game bar")
+LIVE_MODE = r"Live mode: commands are taken as they arrive"
 
 
 def windows_version():
@@ -180,12 +186,22 @@ class WindowsBuildUnderWine(unittest.TestCase):
         server = self.start([os.path.join(self.app, "tickboard_server.exe"), "-g", win_path(game_file), "-f",
                              win_path(os.path.join(self.app, "fonts")), "-p", str(self.port)])
         server.wait_for(r"Listening for UDP on")
+        self.wait_answering()
         return server
+
+    def wait_answering(self):
+        # Under Wine the first answer can come many seconds after the port
+        # opened, later than a client waits for it; and a hello sent before
+        # the port opened is lost, so it is sent again until one is answered.
+        tb.wait_until_answering(self.port, START_TIMEOUT)
 
     def start_demo(self):
         demo = self.start(["cmd", "/c", win_path(os.path.join(self.app, "demo.bat")), "-p", str(self.port)],
                           "demo")
         demo.wait_for(r"Listening for UDP on")
+        # The mode is logged right after the port.
+        demo.wait_for(r"Live mode: |Default mode: ")
+        self.wait_answering()
         return demo
 
     def client(self, command):
@@ -205,6 +221,21 @@ class WindowsBuildUnderWine(unittest.TestCase):
         for name in os.listdir(os.path.join(self.app, "demo")):
             shutil.copy(os.path.join(self.app, "demo", name), show)
         return os.path.join(show, "demo.ini")
+
+    def window_ids(self, pattern):
+        p = subprocess.run(["xdotool", "search", "--name", pattern], env=self.env, capture_output=True)
+        return set(p.stdout.split())
+
+    def start_double_clicked(self, args):
+        """The server on a console of its own, as Explorer starts it (Wine's
+        "start" does the same); with the console window Wine opens for it,
+        titled by the program's path."""
+        title = r"tickboard_server\.exe$"
+        before = self.window_ids(title)
+        server = self.start(["start", "/wait", win_path(os.path.join(self.app, "tickboard_server.exe"))] + args,
+                            "double-clicked")
+        console = wait_until("a console window of its own", lambda: self.window_ids(title) - before, START_TIMEOUT)
+        return server, console
 
     def window_titles(self):
         p = subprocess.run(["xdotool", "search", "--name", "."], env=self.env, capture_output=True)
@@ -229,19 +260,29 @@ class WindowsBuildUnderWine(unittest.TestCase):
         with open(os.path.join(self.app, "README.txt"), "rb") as f:
             self.assertIn(b"%APPDATA%\\PlumHarborLabs\\tickboard\\server.ini", f.read())
         with open(os.path.join(self.app, "demo", "demo.ini")) as f:
-            fonts = set(re.findall(r"^font = (.+)$", f.read(), re.M))
+            show = f.read()
+        fonts = set(re.findall(r"^font = (.+)$", show, re.M))
         self.assertTrue(fonts)
+        # The show's opening comment speaks of this folder, not of Linux.
+        self.assertIn('"fonts" beside demo.bat', show)
+        self.assertNotRegex(show, r"Debian|fonts-dejavu|scripts/|examples/")
+        # tickboard's own licence beside those of the libraries.
+        with open(os.path.join(tb.SOURCE_DIR, "LICENSE"), "rb") as f:
+            licence = f.read()
+        with open(os.path.join(self.app, "licences", "tickboard.txt"), "rb") as f:
+            self.assertEqual(f.read(), licence.replace(b"\n", b"\r\n"))
         for font in fonts:
             self.assertTrue(os.path.isfile(os.path.join(self.app, "fonts", font)), font)
         self.assertTrue(os.path.isfile(os.path.join(self.app, "fonts", "DejaVu-copyright.txt")))
-        # The project's own licence, as written at the root of the source.
-        with open(os.path.join(self.app, "licences", "tickboard.txt"), "rb") as f:
-            packed = f.read()
-        with open(os.path.join(tb.SOURCE_DIR, "LICENSE"), "rb") as f:
-            self.assertEqual(packed, f.read().replace(b"\n", b"\r\n"))
 
     def test_demo_show_windows_commands_and_resume(self):
         demo = self.start_demo()
+        self.assertRegex(demo.output(), LIVE_MODE)
+        self.assertNotIn("Default mode", demo.output())
+        # What demo.bat prints before the server starts: the mode and
+        # commands to try, get among them.
+        self.assertIn("live mode (--live)", demo.stdout())
+        self.assertIn('tickboard_client -c "get|deaths"', demo.stdout())
         wait_until("the show's windows", lambda: set(TITLES) <= self.window_titles(), START_TIMEOUT)
         self.assertEqual(tb.exchange(self.port, tb.hello_datagram(), timeout=30.0), b"TICKBOARD:0.1\n\0")
 
@@ -257,6 +298,7 @@ class WindowsBuildUnderWine(unittest.TestCase):
         self.shutdown(demo)
 
         demo = self.start_demo()
+        self.assertRegex(demo.output(), LIVE_MODE)
         self.client("counter_inc|deaths")
         self.client("flush")
         tb.sync(self.port)
@@ -301,6 +343,37 @@ class WindowsBuildUnderWine(unittest.TestCase):
 
         wait_until("a save after the file was let go", saved, RUN_TIMEOUT)
         self.assertEqual(glob.glob(os.path.join(os.path.dirname(game), ".*")), [])
+        self.shutdown(server)
+
+    def test_help_and_failed_start_end_at_once_when_not_double_clicked(self):
+        # A test (like a script) is not a double-click: the console's
+        # owner sees no "Press Enter" and the status comes at once.
+        missing = win_path(os.path.join(self.tmp, "missing.ini"))
+        for args, status, says in ((["--help"], 255, r"-g FILENAME"),
+                                   (["-g", missing, "-p", str(self.port)], 1, r"missing\.ini")):
+            with self.subTest(args=args):
+                server = self.start([os.path.join(self.app, "tickboard_server.exe")] + args, "ends")
+                self.assertEqual(server.wait_exit(), status, server.output())
+                self.assertRegex(server.output(), says)
+                self.assertNotIn("Press Enter", server.output())
+
+    def test_double_clicked_server_waits_for_enter_after_the_help_or_a_failed_start(self):
+        missing = win_path(os.path.join(self.tmp, "missing.ini"))
+        for args, status in ((["--help"], 255), (["-g", missing, "-p", str(self.port)], 1)):
+            with self.subTest(args=args):
+                server, console = self.start_double_clicked(args)
+                with self.assertRaises(subprocess.TimeoutExpired, msg="it closed its window without waiting"):
+                    server.proc.wait(HOLD_CHECK)
+                for window in console:
+                    subprocess.run(["xdotool", "key", "--window", window, "Return"], env=self.env,
+                                   capture_output=True, timeout=RUN_TIMEOUT)
+                self.assertEqual(server.wait_exit(), status)
+
+    def test_double_clicked_server_ends_at_once_after_a_stop(self):
+        server, _ = self.start_double_clicked(["-g", win_path(self.copy_show()), "-f",
+                                               win_path(os.path.join(self.app, "fonts")), "-p", str(self.port)])
+        self.wait_answering()
+        # No Enter is pressed: a stop closes the window at once.
         self.shutdown(server)
 
     def test_settings_file_is_made_in_appdata(self):
