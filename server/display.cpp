@@ -18,6 +18,7 @@
 namespace {
 
 volatile bool bDisplayLost = false;
+jmp_buf *escape_to = nullptr;
 
 // The first window of the show, through which the connection is reached.
 SDL_Window *any_window(void) {
@@ -27,12 +28,25 @@ SDL_Window *any_window(void) {
 }
 
 #if defined(TICKBOARD_HAVE_X11)
+// Xlib's own I/O-error handler prints and exits; this one returns, so that
+// Xlib goes on to the exit handler below.
+int x11_io_error(Display *) { return 0; }
+
 // Called by Xlib instead of exit(); returning leaves the connection dead,
 // and every later call on it returns at once.
 void x11_connection_lost(Display *, void *) {
+    if (bDisplayLost) return;
     bDisplayLost = true;
-    // Nothing more is drawn: a quit request ends the loop at its next look.
     note_quit_request();
+    // SDL's event wait would go on polling the dead connection: an event of
+    // our own ends it, and the loop sees the loss.
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    // Only the loop's own frames and C libraries lie between here and the
+    // loop, and nothing calls into the window system after the jump.
+    if (escape_to != nullptr) longjmp(*escape_to, 1);
 }
 #endif
 
@@ -59,16 +73,21 @@ void display_watch_start(void) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info)) return;
 #if defined(TICKBOARD_HAVE_X11)
-    if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr)
+    if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
+        XSetIOErrorHandler(x11_io_error);
         XSetIOErrorExitHandler(info.info.x11.display, x11_connection_lost, nullptr);
+    }
 #endif
 }
 
 bool display_lost(void) { return bDisplayLost; }
+
+void display_escape_arm(jmp_buf *escape) { escape_to = escape; }
 
 void display_watch_stop(void) {
 #if defined(_WIN32)
     SDL_SetWindowsMessageHook(nullptr, nullptr);
 #endif
     bDisplayLost = false;
+    escape_to = nullptr;
 }

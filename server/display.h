@@ -10,6 +10,8 @@
 #ifndef TICKBOARD_SERVER_DISPLAY_H
 #define TICKBOARD_SERVER_DISPLAY_H
 
+#include <csetjmp>
+
 // Starts watching, once the windows are open (it needs one of them to reach
 // the connection). Harmless where there is nothing to watch.
 void display_watch_start(void);
@@ -17,5 +19,10 @@ void display_watch_start(void);
 bool display_lost(void);
 // Forgets the loss (tests, teardown).
 void display_watch_stop(void);
+// While the loop runs: where to leave to when the connection is lost inside
+// a call into the window system (a present, a pump). Returning into the
+// graphics driver after the loss can crash it, so the loss jumps back to
+// the loop's own setjmp instead; null disarms it.
+void display_escape_arm(jmp_buf *escape);
 
 #endif

@@ -374,10 +374,19 @@ uint32_t frame_delay(uint64_t ts, uint64_t ts2) {
 }
 
 void run_loop(bool live, const std::vector<uAllowEntry> &allow) {
+    jmp_buf escape;
+    if (setjmp(escape) != 0) {
+        // The window system went away inside a call into it.
+        display_escape_arm(nullptr);
+        stop_watcher();
+        return;
+    }
+    display_escape_arm(&escape);
     if (live)
         run_live(allow);
     else
         run_default(allow);
+    display_escape_arm(nullptr);
 }
 
 void live_reset(void) {

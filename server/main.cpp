@@ -139,7 +139,15 @@ int main(int argc, char *argv[]) {
     if (display_lost()) forget_window_system_objects();
     shutdown_server();
     libs.stop();
+    bool gone = display_lost();
     display_watch_stop();
     plat_hold_console_before_exit(rc);
+    if (gone) {
+        // The graphics driver's own clean-up at exit would reach for the dead
+        // connection: the process ends here, its output written.
+        fflush(stdout);
+        fflush(stderr);
+        std::_Exit(rc);
+    }
     return rc;
 }
