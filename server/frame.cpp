@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/logwrite.h"
 #include "server/allow.h"
 #include "server/args.h"
 #include "server/commands.h"
+#include "server/hotkeys.h"
 #include "server/loader.h"
 #include "server/items.h"
 #include "server/net.h"
@@ -46,6 +48,7 @@ int do_init(void) {
 }
 
 void shutdown_server(void) {
+    hotkeys_release();
     shutdown_counters_and_timers();
     close_server_port();
     release_game_document();
@@ -68,11 +71,28 @@ bool process_sdl_events(void) {
     while (SDL_PollEvent(&e)) {
         if (take_quit_event(&e)) {
             keep_going = false;
+        } else if (take_shortcut_event(&e)) {
+            if (!do_loops) keep_going = false;
         } else {
             do_sdl_events(&e);
         }
     }
     return keep_going;
+}
+
+bool take_shortcut_event(const SDL_Event *e) {
+    std::string command;
+    if (!hotkeys_take_event(e, &command)) return false;
+    // After a shutdown nothing more runs, as with datagrams.
+    if (!do_loops) return true;
+    char datax[RECEIVE_BUFFER_SIZE];
+    char *cmdHead, *namedItem, *valStart;
+    receive_datagram(reinterpret_cast<const uint8_t *>(command.data()), static_cast<int>(command.size()), datax,
+                     &cmdHead, &namedItem, &valStart);
+    uCommandDetail detail;
+    parse_command(&detail, cmdHead, namedItem, valStart);
+    process_command(&detail);
+    return true;
 }
 
 // A window shown or restored gets its last frame again; nothing is redrawn.

@@ -15,6 +15,10 @@ void shutdown_server(void);
 // True, after noting the quit for the save on quit, when e is a quit event
 // or a close request on any window.
 bool take_quit_event(const SDL_Event *e);
+// True when e is a press of a keyboard shortcut; its command then ran as the
+// same datagram from the local machine would (no allow-list). Nothing runs
+// once a shutdown cleared do_loops.
+bool take_shortcut_event(const SDL_Event *e);
 // Drains the event queue; false when a quit event or a window's close
 // request was among the events.
 bool process_sdl_events(void);

@@ -85,6 +85,8 @@ bool process_live_events(void) {
     while (SDL_PollEvent(&e)) {
         if (take_quit_event(&e))
             keep_going = false;
+        else if (take_shortcut_event(&e))
+            keep_going = keep_going && do_loops;
         else if (e.type == SDL_WINDOWEVENT)
             live_window_event(&e.window);
     }

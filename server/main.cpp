@@ -11,6 +11,7 @@
 #include "server/commands.h"
 #include "server/paths.h"
 #include "server/frame.h"
+#include "server/hotkeys.h"
 #include "server/loader.h"
 #include "server/live.h"
 #include "server/net.h"
@@ -53,6 +54,8 @@ static int run_server(void) {
     log_paths();
     remember_game_file();
     if (LoadGameConfig() != 0) return 1;
+    if (!hotkeys_load(config_ini, game_file)) return 1;
+    hotkeys_grab();
     safekeeping_start();
     if (!bind_server_port()) {
         printf("Port Error: %s\n", SDLNet_GetError());
