@@ -118,8 +118,7 @@ const char *driver_reason(std::string *buf) {
     const char *own = "x11";
 #endif
     if (ascii_casecmp(driver, own) == 0) return nullptr;
-    if (ascii_casecmp(driver, "wayland") == 0)
-        return "Wayland lets no program take keys for the whole desktop (under X11 or XWayland they work)";
+    if (ascii_casecmp(driver, "wayland") == 0) return "Wayland lets no program take keys for the whole desktop";
     *buf = std::string("the ") + driver + " video driver has no keys for the whole desktop";
     return buf->c_str();
 }
