@@ -55,7 +55,8 @@ void log_taken(void) {
     size_t taken = 0;
     for (const uHotkey &h : hotkeys)
         if (h.taken) taken++;
-    LOG_INFO_MSG("Keyboard shortcuts taken: %zu of %zu\n", taken, hotkeys.size());
+    LOG_INFO_MSG("Keyboard shortcuts taken: %u of %u\n", static_cast<unsigned>(taken),
+                 static_cast<unsigned>(hotkeys.size()));
 }
 
 // Checks a shortcut's command the way a datagram of that text would be
