@@ -4,7 +4,6 @@
 
 #include <SDL_syswm.h>
 
-#include <cstring>
 #include <vector>
 
 #include "common/logwrite.h"
@@ -200,12 +199,14 @@ void platform_grab(const SDL_SysWMinfo &info) {
         if (RegisterHotKey(hotkey_window, static_cast<int>(i + 1), windows_mods(h.shortcut.mods),
                            vk_of(h.shortcut.key))) {
             h.taken = true;
-        } else if (GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED) {
-            log_held(h);
-        } else {
-            LOG_INFO_MSG("Warning: keyboard shortcut '%s' cannot be taken (Windows error %lu); it is off\n",
-                         h.spelling.c_str(), static_cast<unsigned long>(GetLastError()));
+            continue;
         }
+        DWORD error = GetLastError();
+        if (error == ERROR_HOTKEY_ALREADY_REGISTERED)
+            log_held(h);
+        else
+            LOG_INFO_MSG("Warning: keyboard shortcut '%s' cannot be taken (Windows error %lu); it is off\n",
+                         h.spelling.c_str(), static_cast<unsigned long>(error));
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     log_taken();

@@ -114,6 +114,7 @@ class ShowOnScreen:
         self.other = tb.Process([sys.executable, XKEYS, "focus"], home.path, "xkeys", screen.env(), home.path,
                                 stdin=subprocess.PIPE)
         test.addCleanup(self.other.stop)
+        test.addCleanup(self.other.proc.stdin.close)
         self.other.wait_for(r"ready 0x[0-9a-f]+\n", stream="stdout")
         # A plain d, no shortcut, reaches the focused program: the focus is
         # there, and d's key code is known.
@@ -221,17 +222,22 @@ class PressTest(unittest.TestCase):
 
 
 class HeldElsewhereTest(unittest.TestCase):
-    def test_a_shortcut_grabbed_first_by_another_program_warns_and_the_others_work(self):
+    def test_shortcuts_held_by_another_program_or_missing_warn_and_the_others_work(self):
         with tb.TempHome() as home, tb.VirtualScreen("800x600x24") as screen:
             holder = tb.Process([sys.executable, XKEYS, "grab", "d", str(CONTROL_MASK | MOD1_MASK)], home.path,
                                 "holder", screen.env(), home.path, stdin=subprocess.PIPE)
             self.addCleanup(holder.stop)
+            self.addCleanup(holder.proc.stdin.close)
             holder.wait_for(r"grabbed\n", stream="stdout")
-            # No --debug: the presses are followed through get.
-            show = ShowOnScreen(self, home, screen, taken="Keyboard shortcuts taken: 3 of 4\n")
+            # The virtual screen's keyboard has no F13 to F24. No --debug:
+            # the presses are followed through get.
+            show = ShowOnScreen(self, home, screen, game_text=GAME + "f24 = flush\n",
+                                taken="Keyboard shortcuts taken: 3 of 5\n")
             err = show.server.stderr()
             self.assertEqual(err.count(HELD), 1, err)
-            self.assertNotIn("Shift+Ctrl+Alt+D' is held", err)
+            missing = "Warning: keyboard shortcut 'f24' is off: no key of this keyboard gives F24\n"
+            self.assertEqual(err.count(missing), 1, err)
+            self.assertEqual(err.count("Warning: "), 2, err)
             show.press("ctrl+alt+d")
             show.press("alt+ctrl+m")
             wait_answer(show.port, "misses", "counter misses 1\n")
