@@ -8,7 +8,7 @@
 #include "server/items.h"
 #include "server/safekeeping.h"
 
-#if defined(TICKBOARD_HAVE_X11)
+#if defined(TICKBOARD_X11)
 #include <X11/Xlib.h>
 #endif
 #if defined(_WIN32)
@@ -27,7 +27,7 @@ SDL_Window *any_window(void) {
     return nullptr;
 }
 
-#if defined(TICKBOARD_HAVE_X11)
+#if defined(TICKBOARD_X11)
 // Xlib's own I/O-error handler prints and exits; this one returns, so that
 // Xlib goes on to the exit handler below.
 int x11_io_error(Display *) { return 0; }
@@ -72,7 +72,7 @@ void display_watch_start(void) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info)) return;
-#if defined(TICKBOARD_HAVE_X11)
+#if defined(TICKBOARD_X11)
     if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr) {
         XSetIOErrorHandler(x11_io_error);
         XSetIOErrorExitHandler(info.info.x11.display, x11_connection_lost, nullptr);

@@ -266,7 +266,8 @@ void run_default(const std::vector<uAllowEntry> &allow) {
     do_loops = true;
     while (do_loops) {
         uint64_t ts = SDL_GetTicks64();
-        do_loops = drain_events(false);
+        // A source's command (a shutdown) may have ended the loop meanwhile.
+        if (!drain_events(false)) do_loops = false;
         if (display_lost()) break;
         receive_and_process(allow);
         settle_timers(SDL_GetTicks64());

@@ -6,13 +6,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "common/logwrite.h"
 #include "common/platform.h"
 #include "common/version.h"
 #include "server/args.h"
+#include "server/commands.h"
 #include "server/display.h"
 #include "server/game_document.h"
+#include "server/hotkeys.h"
 #include "server/items.h"
 #include "server/loader.h"
 #include "server/loop.h"
@@ -83,6 +86,19 @@ void log_listening(void) {
 
 uint64_t timer_wait_ms(uint64_t) { return live_wait_ms(); }
 
+// A key press of a shortcut runs its command as the same datagram from the
+// local machine would (no allow-list, no answer). Nothing runs once a
+// shutdown ended the loop, as with datagrams.
+bool take_shortcut(const SDL_Event *e) {
+    std::string command;
+    if (!hotkeys_take_event(e, &command)) return false;
+    if (!do_loops) return true;
+    std::string answer;
+    run_command_text(reinterpret_cast<const uint8_t *>(command.data()), static_cast<int>(command.size()),
+                     SDL_GetTicks64(), &answer);
+    return true;
+}
+
 // The one line for the end of the window system, saying what became of the
 // values.
 void report_display_lost(bool kept) {
@@ -101,6 +117,8 @@ void report_display_lost(bool kept) {
 int run_server(const ServerOptions &opts) {
     log_paths(opts);
     if (LoadGameConfig(opts) != 0) return 1;
+    if (!hotkeys_load(config_ini, opts.game_file.c_str())) return 1;
+    hotkeys_grab();
     safekeeping_start(opts.autosave_seconds);
     if (!bind_server_port(opts.port)) {
         printf("Port Error: %s\n", SDLNet_GetError());
@@ -110,6 +128,7 @@ int run_server(const ServerOptions &opts) {
     log_frame_mode(opts.live);
     loop_add_source({nullptr, timer_wait_ms, nullptr});
     loop_add_source({nullptr, autosave_wait_ms, autosave_tick});
+    loop_add_source({take_shortcut, nullptr, nullptr});
     display_watch_start();
     run_loop(opts.live, opts.allow);
     bool kept = save_on_quit();
@@ -117,7 +136,6 @@ int run_server(const ServerOptions &opts) {
     report_display_lost(kept);
     return 1;
 }
-
 
 }  // namespace
 
@@ -136,7 +154,10 @@ int main(int argc, char *argv[]) {
     if (rc == 0) rc = libs.start();
     if (rc == 0) rc = run_server(opts);
     // The one teardown: what the run holds, then the libraries.
-    if (display_lost()) forget_window_system_objects();
+    if (display_lost())
+        forget_window_system_objects();
+    else
+        hotkeys_release();  // before the windows go
     shutdown_server();
     libs.stop();
     bool gone = display_lost();

@@ -3,7 +3,7 @@ streamer unpacks it, the example show through demo.bat in live mode, the
 client's handshake and commands over 127.0.0.1, saving and resuming values,
 a save that Windows refuses, the settings file in the Windows place, and
 how the server ends on a console of its own (as a double-click gives it)
-and on a test's pipes.
+and on a test's pipes, and a keyboard shortcut of the example show.
 
 Wine runs in a prefix of its own in a temporary folder, on a virtual screen
 (Xvfb) with Wine's own display driver. Wine starts slowly, so every wait is
@@ -212,6 +212,11 @@ class WindowsBuildUnderWine(unittest.TestCase):
         self.assertEqual(p.returncode, 0, "client -c %r failed:\n%s" % (command, output))
         return output
 
+    def xdotool(self, *args):
+        """Runs xdotool on the virtual screen; returns its standard output."""
+        p = subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, timeout=RUN_TIMEOUT)
+        return p.stdout.decode("latin-1")
+
     def shutdown(self, server):
         self.client("shutdown")
         self.assertEqual(server.wait_exit(), 0, server.output())
@@ -389,6 +394,52 @@ class WindowsBuildUnderWine(unittest.TestCase):
         with open(found[0], "rb") as f:
             self.assertEqual(f.read(), b"[tickboard_server]\nport = 32500\nfontdir = C:\\windows\\fonts\n\n")
         self.assertEqual(glob.glob(os.path.join(os.path.dirname(found[0]), ".*")), [])
+        self.shutdown(server)
+
+    def test_a_shortcut_of_the_example_show_changes_the_counter(self):
+        game = self.copy_show()
+        server = self.start_server(game)
+        server.wait_for(r"Keyboard shortcuts taken: 4 of 4\r?\n")
+        tb.wait_until_answering(self.port, START_TIMEOUT)
+        self.client("counter_set|deaths|10")
+        # Wine takes the keys of its own windows only, so the shortcut is
+        # pressed into the server's focused window; Windows takes it from
+        # any window. Wine drops a key that comes before it has made the
+        # window its own focus, so a press that changes nothing is made
+        # again, a few times at most.
+        window = wait_until("the Deaths window", lambda: self.xdotool("search", "--name", "^Deaths$").split(),
+                            START_TIMEOUT)[0]
+
+        def deaths():
+            reply = tb.exchange(self.port, "get|deaths", timeout=10.0)
+            m = re.match(rb"counter deaths (-?\d+)\n\0$", reply or b"")
+            self.assertIsNotNone(m, reply)
+            return int(m.group(1))
+
+        presses = 0
+        while deaths() == 10 and presses < 5:
+            self.xdotool("windowfocus", window)
+            try:
+                wait_until("the focus on the Deaths window",
+                           lambda: self.xdotool("getwindowfocus").strip() == window, RUN_TIMEOUT)
+            except AssertionError as e:
+                self.skipTest("Wine's window does not take the keyboard focus on this screen (%s), so no key "
+                              "can reach it" % e)
+            self.xdotool("key", "ctrl+alt+shift+d")
+            presses += 1
+            try:
+                wait_until("get|deaths above 10", lambda: deaths() != 10, RUN_TIMEOUT / 6)
+            except AssertionError:
+                pass
+        if deaths() == 10:
+            self.fail("%d presses of ctrl+alt+shift+d into the focused window brought no WM_HOTKEY through "
+                      "Wine:\n%s" % (presses, server.output()))
+        # Never more increments than presses.
+        self.client("flush")
+        tb.sync(self.port)
+        saved = stored_value(game, "counter_0", "current_counter")
+        self.assertGreaterEqual(saved, 11)
+        self.assertLessEqual(saved, 10 + presses)
         self.shutdown(server)
 
 
