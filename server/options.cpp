@@ -18,6 +18,10 @@ std::string game_file_folder(const std::string &game_file) {
 }  // namespace
 
 bool check_options(ServerOptions *opts) {
+    if (!opts->settings_error.empty()) {
+        printf("%s\n", opts->settings_error.c_str());
+        return false;
+    }
     if (!opts->allow_from_command_line) {
         std::string bad;
         if (!allow_parse(opts->settings_allow.c_str(), &opts->allow, &bad)) {

@@ -29,12 +29,13 @@ struct ServerOptions {
     bool allow_from_command_line = false;  // --allow wins over the settings file
     std::string settings_allow;            // the settings file's "allow", unchecked
     std::string settings_path;             // the settings file read, or empty
+    std::string settings_error;            // why the settings file stops the start, or empty
 };
 
-// Checks the record once the command line is read: takes the settings file's
-// "allow" unless --allow was given, and gives unset folders the game file's
-// folder. False after printing what is wrong (the start then ends with
-// status 1).
+// Checks the record once the command line is read: refuses a settings file
+// whose "allow" would be ignored, takes the settings file's "allow" unless
+// --allow was given, and gives unset folders the game file's folder. False
+// after printing what is wrong (the start then ends with status 1).
 bool check_options(ServerOptions *opts);
 
 #endif
