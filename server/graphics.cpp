@@ -121,6 +121,8 @@ int do_background_load(uItem *item, uCommon *common, uFont *, uWindow *window, c
     SurfaceGuard picture(IMG_Load(path));
     if (picture.s == nullptr) {
         LOG_ERROR_MSG("Failed to load background image : %s\n", path);
+        LOG_ERROR_MSG("The picture %s of %s cannot be loaded: %s\n", path,
+                      common->ini_group != nullptr ? common->ini_group : "", IMG_GetError());
         free(path);
         return 1;
     }
@@ -145,6 +147,8 @@ int do_font_load(uItem *item, const char *templ, const char *dict, uCommon *comm
     font->ttf = TTF_OpenFont(font->font_name, font->font_size);
     if (font->ttf == nullptr) {
         LOG_ERROR_MSG("Error loading font! :%s\n", SDL_GetError());
+        LOG_ERROR_MSG("The font %s (size %d) of %s (%s) cannot be opened\n", font->font_name, font->font_size,
+                      common->ini_group != nullptr ? common->ini_group : "", common->name != nullptr ? common->name : "");
         return 1;
     }
     int sum = 0;
@@ -195,11 +199,13 @@ int create_gamebar_window(uItem *item, const char *group, const char *image_dir)
     if (path == nullptr) return 1;
     LOG_INFO_MSG("Loading %s\n", path);
     SurfaceGuard picture(IMG_Load(path));
-    free(path);
     if (picture.s == nullptr) {
         LOG_INFO_MSG("Failed to load gamebar background '%s'\n", item->t.game_bar.filename);
+        LOG_ERROR_MSG("The picture %s of %s cannot be loaded: %s\n", path, group, IMG_GetError());
+        free(path);
         return 1;
     }
+    free(path);
     if (create_item_window(item->common.window_title, picture.s->w, picture.s->h, &item->window) != 0) return 1;
     item->t.game_bar.bar = SDL_CreateTextureFromSurface(item->window.renderer, picture.s);
     if (item->t.game_bar.bar == nullptr) {

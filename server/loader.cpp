@@ -127,6 +127,7 @@ int load_gamebar_keys(INIFILE *ini, const char *group, uItem *item) {
     item->t.game_bar.filename = INI_getcopy(ini, group, "background");
     if (item->t.game_bar.filename == nullptr) {
         LOG_INFO_MSG("Gamebar background has no image\n");
+        LOG_ERROR_MSG("%s has no \"background\" key naming its picture\n", group);
         return 1;
     }
     return 0;
@@ -203,6 +204,7 @@ int LoadTimer(INIFILE *passed_ini_in, uint32_t idx, uItem *item) {
         checked_milliseconds(passed_ini_in, group.c_str(), "countdown", parse_countdown, MAX_COUNTDOWN_MS);
     if (item->font.font_name == nullptr) {
         LOG_ERROR_MSG("Missing font file\n");
+        LOG_ERROR_MSG("The timer %s (%s) has no \"font\" key; a timer needs one\n", group.c_str(), item->common.name);
         return 1;
     }
     LOG_INFO_MSG("\tLoading (%s)\n", item->common.name);

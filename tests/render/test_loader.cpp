@@ -193,17 +193,24 @@ TEST_F(LoaderTest, NamesAreUniqueAcrossKindsIgnoringCase) {
 TEST_F(LoaderTest, ATimerWithoutFontIsRefused) {
     ASSERT_EQ(load("[tickboard_game]\ntimer_count = 1\n[timer_0]\nname = clock\n"), 1);
     EXPECT_NE(where(log, "Missing font file\n"), std::string::npos) << log;
+    EXPECT_NE(where(log, "The timer timer_0 (clock) has no \"font\" key; a timer needs one\n"), std::string::npos)
+        << log;
     EXPECT_NE(where(log, "Error loading game configs\n"), std::string::npos);
 }
 
 TEST_F(LoaderTest, GameBarPictureProblemsAreRefused) {
     ASSERT_EQ(load("[tickboard_game]\ngamebar_count = 1\n[gamebar_0]\nname = bar\n"), 1);
     EXPECT_NE(where(log, "Gamebar background has no image\n"), std::string::npos) << log;
+    EXPECT_NE(where(log, "gamebar_0 has no \"background\" key naming its picture\n"), std::string::npos) << log;
     EXPECT_NE(where(log, "Error loading game configs\n"), std::string::npos);
 
     ASSERT_EQ(load("[tickboard_game]\ngamebar_count = 1\n[gamebar_0]\nbackground = nope.png\n"), 1);
     EXPECT_NE(where(log, "Loading " + dir + "/nope.png\n"), std::string::npos) << log;
     EXPECT_NE(where(log, "Failed to load gamebar background 'nope.png'\n"), std::string::npos) << log;
+    // The cause, as the picture library gives it, follows.
+    EXPECT_NE(where(log, "The picture " + dir + "/nope.png of gamebar_0 cannot be loaded: "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("nope.png"), log.rfind("nope.png")) << log;
 }
 
 TEST_F(LoaderTest, StoredValuesReadInDecimalAndHexadecimal) {
@@ -327,6 +334,10 @@ TEST_F(LoaderTest, FontNamesFromTheWorkingFolderOrTheFontFolder) {
 TEST_F(LoaderTest, AFontFoundNowhereFailsTheLoad) {
     ASSERT_EQ(load("[tickboard_game]\ncounter_count = 1\n[counter_0]\nname = c\nfont = nothere.ttf\n"), 1);
     EXPECT_NE(where(log, "Error loading font! :"), std::string::npos) << log;
+    EXPECT_NE(where(log, "The font " + std::string(kFontDir) + "/nothere.ttf (size 12) of counter_0 (c) cannot be "
+                         "opened\n"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(std::string(counters[0]->font.font_name), std::string(kFontDir) + "/nothere.ttf");
 }
 
@@ -383,6 +394,7 @@ TEST_F(LoaderTest, BackgroundPicturesSizeTopLevelWindows) {
     EXPECT_NE(where(log, "create window\n"), std::string::npos);
     // A drive letter is used as it is, so here it does not exist.
     EXPECT_NE(where(log, "Failed to load background image : C:inside.png\n"), std::string::npos) << log;
+    EXPECT_NE(where(log, "The picture C:inside.png of "), std::string::npos) << log;
 }
 
 TEST_F(LoaderTest, FontWindowsAreSizedToTheTemplate) {
