@@ -102,6 +102,8 @@ bool sender_allowed(uint32_t network_order_ip, uint16_t network_order_port) {
     return false;
 }
 
+bool address_allowed(uint32_t host_order_ip) { return allow_match(lstAllow, host_order_ip); }
+
 void allow_list_clear(void) {
     std::vector<uAllowEntry> none;
     lstAllow.swap(none);

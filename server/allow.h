@@ -27,6 +27,9 @@ bool allow_list_active(void);
 // True when a datagram from ip (network byte order, as SDL_net gives it)
 // may be read; a refused one is traced with --debug.
 bool sender_allowed(uint32_t network_order_ip, uint16_t network_order_port);
+// True when the server's list lets ip (host order) through; nothing is
+// traced. Safe from any thread once the list is set.
+bool address_allowed(uint32_t host_order_ip);
 void allow_list_clear(void);
 
 #endif

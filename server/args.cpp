@@ -17,6 +17,8 @@ char *image_dir = nullptr;
 char *game_file = nullptr;
 bool show_help = false;
 bool allow_from_command_line = false;
+uint16_t http_port = 0;
+char *http_bind = nullptr;
 
 uSwitch switches[] = {
     {"-f", true, false, "PATH", "Font directory", arg_SetFontDir},
@@ -28,6 +30,8 @@ uSwitch switches[] = {
      arg_SetAutosave},
     {"--allow", true, false, "LIST", "Take commands only from these IPv4 addresses and blocks (a.b.c.d/n, ...)",
      arg_SetAllow},
+    {"--http", true, false, "PORT", "Serve browser overlays and a control page on this TCP port (0: off)",
+     arg_SetHttp},
     {"--help", false, false, nullptr, "This help", arg_SetHelpBool},
     {"-?", false, false, nullptr, "This help", arg_SetHelpBool},
     {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
@@ -77,6 +81,10 @@ bool arg_SetAllow(void *, uArgument *, uArgument *follower) {
     return true;
 }
 
+bool arg_SetHttp(void *, uArgument *, uArgument *follower) {
+    return follower != nullptr && parse_port_number(follower->arg, &http_port);
+}
+
 bool arg_SetLive(void *, uArgument *, uArgument *) {
     live_mode = true;
     return true;
@@ -101,7 +109,9 @@ void release_settings(void) {
     free(font_dir);
     free(image_dir);
     free(game_file);
-    font_dir = image_dir = game_file = nullptr;
+    free(http_bind);
+    font_dir = image_dir = game_file = http_bind = nullptr;
+    http_port = 0;
     allow_from_command_line = false;
 }
 

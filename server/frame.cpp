@@ -19,6 +19,7 @@
 #include "server/protocol.h"
 #include "server/render.h"
 #include "server/safekeeping.h"
+#include "server/web.h"
 
 int do_init(void) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
@@ -46,6 +47,7 @@ int do_init(void) {
 }
 
 void shutdown_server(void) {
+    web_stop();
     shutdown_counters_and_timers();
     close_server_port();
     release_game_document();
@@ -68,6 +70,8 @@ bool process_sdl_events(void) {
     while (SDL_PollEvent(&e)) {
         if (take_quit_event(&e)) {
             keep_going = false;
+        } else if (web_take_event(&e)) {
+            if (!do_loops) keep_going = false;
         } else {
             do_sdl_events(&e);
         }

@@ -12,6 +12,7 @@
 #include "server/net.h"
 #include "server/render.h"
 #include "server/safekeeping.h"
+#include "server/web.h"
 
 bool live_mode = false;
 
@@ -85,6 +86,8 @@ bool process_live_events(void) {
     while (SDL_PollEvent(&e)) {
         if (take_quit_event(&e))
             keep_going = false;
+        else if (web_take_event(&e))
+            keep_going = keep_going && do_loops;
         else if (e.type == SDL_WINDOWEVENT)
             live_window_event(&e.window);
     }
@@ -181,6 +184,7 @@ void run_live_frames(void) {
             if (!receive_and_process() || !do_loops) break;
         live_track_changes();
         live_draw_marked();
+        web_after_pass();
         autosave_tick(SDL_GetTicks64());
         if (!do_loops) break;
         uint32_t wait = live_wait_ms();

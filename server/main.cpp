@@ -17,6 +17,7 @@
 #include "server/random.h"
 #include "server/safekeeping.h"
 #include "server/settings.h"
+#include "server/web.h"
 
 static void log_paths(void) {
     char *data_path = GetConfigFilepath("");
@@ -40,6 +41,7 @@ static void run_frames(void) {
         do_loops = process_sdl_events();
         receive_and_process();
         draw_and_present();
+        web_after_pass();
         autosave_tick(SDL_GetTicks64());
         frame_delay(ts, SDL_GetTicks64());
     }
@@ -59,11 +61,13 @@ static int run_server(void) {
         return 1;
     }
     log_listening();
+    if (!web_start(http_port, http_bind)) return 1;
     log_frame_mode();
     if (live_mode)
         run_live_frames();
     else
         run_frames();
+    web_stop();
     save_on_quit();
     return 0;
 }

@@ -37,6 +37,7 @@ static void write_default_settings(const char *path) {
 void LoadDefaults(void) {
     memset(&ctx, 0, sizeof(ctx));
     live_mode = false;
+    http_port = 0;
     SetServerPort(DEFAULT_PORT);
     char *path = GetConfigFilepath("server.ini");
     if (path == nullptr) return;
@@ -57,6 +58,8 @@ void LoadDefaults(void) {
     strSettingsAllow = allow != nullptr ? allow : "";
     strSettingsPath = path;
     live_from_settings(INI_get(ini, SETTINGS_GROUP, "live"), path);
+    http_port = static_cast<uint16_t>(INI_get_unumber(ini, SETTINGS_GROUP, "http", 0, 65535, 0));
+    replace_setting(&http_bind, INI_get(ini, SETTINGS_GROUP, "http_bind"));
     INI_unload(ini);
     free(path);
 }

@@ -5,6 +5,7 @@ and, where real windows are needed, run a virtual screen of the test's own.
 The programs are found through the environment variables TICKBOARD_SERVER and
 TICKBOARD_CLIENT, which CTest sets.
 """
+import http.client as http_client
 import os
 import re
 import select
@@ -31,6 +32,60 @@ def free_udp_port():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def free_tcp_port():
+    """A TCP port on 127.0.0.1 that nothing listens on right now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def http(port, method, path, body=None, headers=None, host=None, timeout=10.0, address="127.0.0.1"):
+    """One HTTP request to the server's web port, the path sent exactly as
+    given; Host is 127.0.0.1:port unless host says otherwise (None in
+    headers leaves a header out). Returns (status, {lower-case header:
+    value}, body bytes)."""
+    conn = http_client.HTTPConnection(address, port, timeout=timeout)
+    try:
+        conn.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+        if host is not None or "Host" not in (headers or {}):
+            conn.putheader("Host", host if host is not None else "127.0.0.1:%d" % port)
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        sent = dict(headers or {})
+        if body is not None and "Content-Length" not in sent:
+            sent["Content-Length"] = str(len(body))
+        for key, value in sent.items():
+            if value is not None:
+                conn.putheader(key, value)
+        conn.endheaders(body)
+        response = conn.getresponse()
+        data = response.read()
+        return response.status, {k.lower(): v for k, v in response.getheaders()}, data
+    finally:
+        conn.close()
+
+
+def listening_tcp_ports(pid):
+    """The TCP ports the process listens on (IPv4 and IPv6)."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    ports = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                # State 0A is LISTEN.
+                if fields[3] == "0A" and fields[9] in inodes:
+                    ports.add(int(fields[1].rsplit(":", 1)[1], 16))
+    return ports
 
 
 def read_text(path):
