@@ -515,7 +515,8 @@ MHD_Result first_call(MHD_Connection *c, const char *url, const char *method, uC
         return MHD_YES;
     }
     size_t n = 0;
-    bool known = path == "/" || path == "/events" || path == "/values" || path == "/control" ||
+    bool known = path == "/" || path == "/events" || path == "/events.js" || path == "/values" ||
+                 path == "/control" ||
                  (path.compare(0, 8, "/window/") == 0 && read_index(url + 8, udtShow.windows.size(), &n)) ||
                  (path.compare(0, 6, "/file/") == 0 && read_index(url + 6, udtShow.files.size(), &n));
     if (!known) return refuse(c, MHD_HTTP_NOT_FOUND, "Not found: " + path);
@@ -524,6 +525,8 @@ MHD_Result first_call(MHD_Connection *c, const char *url, const char *method, uC
     if (path == "/") return queue(c, MHD_HTTP_OK, index_page(udtShow, host), html);
     if (path == "/control") return queue(c, MHD_HTTP_OK, control_page(udtShow), html);
     if (path == "/events") return open_events(c);
+    if (path == "/events.js")
+        return queue(c, MHD_HTTP_OK, events_worker_script(), "text/javascript; charset=utf-8");
     if (path == "/values") {
         uPending p;
         p.kind = eREQ_VALUES;

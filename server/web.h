@@ -10,6 +10,8 @@
 //                     background colour
 //   GET /events       Server-Sent Events: one event per change of a shown
 //                     text, every text once when a page connects
+//   GET /events.js    the shared worker through which all pages of a browser
+//                     share one event stream
 //   GET /values       every counter and timer as JSON, as get answers them
 //   POST /command     one command in the datagram syntax: 204, or the get
 //                     answer (or the hello reply) as text

@@ -76,14 +76,31 @@ const char *const PAGE_HEAD =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n";
 
-// Connects to /events and hands every event's data to `take`; after the
-// server goes away the page connects again by itself.
+// Hands every event's data to `take`. Browsers open at most six
+// connections to one server, and an open event stream holds one for good;
+// so all the pages of a browser share one stream, held by a shared worker
+// (/events.js), and only a browser without shared workers opens its own.
+// After the server goes away the stream connects again by itself.
 const char *const EVENTS_SCRIPT =
     "function listen(take){\n"
+    " if(window.SharedWorker){try{const w=new SharedWorker('/events.js');\n"
+    "  w.port.onmessage=e=>take(JSON.parse(e.data));w.port.start();return;}catch(e){}}\n"
     " const es=new EventSource('/events');\n"
     " es.onmessage=e=>take(JSON.parse(e.data));\n"
     " es.onerror=()=>{if(es.readyState===EventSource.CLOSED){es.close();setTimeout(()=>listen(take),1000);}};\n"
     "}\n";
+
+// The shared worker: one event stream for every page, the last text of each
+// item kept for pages that join later.
+const char *const WORKER_SCRIPT =
+    "const ports=[];const last=new Map();let es=null;\n"
+    "function connect(){\n"
+    " es=new EventSource('/events');\n"
+    " es.onmessage=e=>{last.set(JSON.parse(e.data).item,e.data);for(const p of ports)p.postMessage(e.data);};\n"
+    " es.onerror=()=>{if(es.readyState===EventSource.CLOSED){es.close();setTimeout(connect,1000);}};\n"
+    "}\n"
+    "onconnect=e=>{const p=e.ports[0];ports.push(p);for(const d of last.values())p.postMessage(d);p.start();\n"
+    " if(!es)connect();};\n";
 
 // The overlay's drawing of a shown text: each character at the advance the
 // window's glyph atlas gives it, with its baseline `a` pixels below the top
@@ -250,15 +267,15 @@ std::string index_page(const uWebShow &show, const std::string &host) {
         if (show.windows.empty()) page += "<p>This show has no windows.</p>\n";
         for (size_t n = 0; n < show.windows.size(); n++) {
             const uWebWindow &w = show.windows[n];
-            std::string url = base + format("/window/%zu", n);
+            std::string url = base + format("/window/%u", static_cast<unsigned>(n));
             page += "<section><h2>" + html_text(w.title, false) + "</h2>\n";
             page += format("<p>Size: <b>%u &times; %u</b> pixels (width &times; height)</p>\n", w.width, w.height);
             page += "<p>Overlay: <a href=\"" + url + "\"><code>" + url + "</code></a><br>\n";
             page += "Transparent: <a href=\"" + url + "?transparent=1\"><code>" + url +
                     "?transparent=1</code></a></p>\n";
-            page += format("<iframe src=\"/window/%zu?transparent=1\" width=\"%u\" height=\"%u\" title=\"preview\">"
+            page += format("<iframe src=\"/window/%u?transparent=1\" width=\"%u\" height=\"%u\" title=\"preview\">"
                            "</iframe></section>\n",
-                           n, w.width, w.height);
+                           static_cast<unsigned>(n), w.width, w.height);
         }
         page += "</body></html>\n";
         return page;
@@ -285,7 +302,7 @@ std::string control_page(const uWebShow &show) {
             const uWebItem &item = show.items[k];
             std::string name = html_text(item.name, false);
             page += format("<div class=\"row\"><span class=\"name\">%s</span>", name.c_str());
-            page += format("<span class=\"value\" id=\"v%zu\"></span>", k);
+            page += format("<span class=\"value\" id=\"v%u\"></span>", static_cast<unsigned>(k));
             if (item.is_timer) {
                 page += "<button data-cmd=\"timer_toggle|" + name + "\">start/stop</button>";
                 page += "<button data-cmd=\"timer_reset|" + name + "\">reset</button>";
@@ -331,6 +348,8 @@ std::string control_page(const uWebShow &show) {
         return std::string();
     }
 }
+
+const char *events_worker_script(void) { return WORKER_SCRIPT; }
 
 std::string text_event(uint32_t record, const std::string &text) {
     try {

@@ -71,6 +71,9 @@ std::string index_page(const uWebShow &show, const std::string &host);
 std::string window_page(const uWebShow &show, size_t n, bool transparent);
 // GET /control.
 std::string control_page(const uWebShow &show);
+// GET /events.js: the shared worker that holds one event stream for all the
+// pages of a browser.
+const char *events_worker_script(void);
 // One Server-Sent Event for the shown text of a record.
 std::string text_event(uint32_t record, const std::string &text);
 

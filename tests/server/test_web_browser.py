@@ -180,6 +180,28 @@ class OverlayTest(BrowserCase):
                     self.assertEqual(rgba[:4], b"\0\0\0\xff")
         server.stop()
 
+    def test_more_pages_than_a_browser_opens_connections_all_follow(self):
+        # A browser opens at most six connections to one server; ten pages
+        # that each held an event stream of their own would starve it.
+        server, udp, web = self.start()
+        numbers = window_numbers(web)
+        tabs = []
+        for k in range(10):
+            if k:
+                self.browser.driver.switch_to.new_window("tab")
+            title = ["Score", "Clock", "Bar"][k % 3]
+            self.open_overlay(web, title)
+            tabs.append((self.browser.driver.current_window_handle, title))
+        self.assertEqual(len(numbers), 3)
+        tb.send_udp(udp, "counter_add|score|-1000")
+        tb.send_udp(udp, "counter_inc|coins")
+        expected = {"Score": " 234", "Clock": "01 02:03:04", "Bar": " 0043"}
+        for handle, title in tabs:
+            self.browser.driver.switch_to.window(handle)
+            self.browser.wait_script("document.querySelector('.t').textContent === '%s'" % expected[title],
+                                     what="%s's text in its tab" % title)
+        server.stop()
+
     def test_pages_find_the_server_again_after_a_restart(self):
         server, udp, web = self.start()
         self.open_overlay(web, "Score")
