@@ -140,6 +140,19 @@ class SwitchingOnTest(WebServerCase):
                 self.assertEqual(status, expected, host)
             self.shutdown(server, udp)
 
+            # Bound to every address: the Host may name the address the
+            # connection came in on.
+            web = tb.free_tcp_port()
+            home.write(home.settings_path(), "[tickboard_server]\nhttp = %d\nhttp_bind = 0.0.0.0\n" % web)
+            server, udp, _ = self.start(home, ["--http", str(web)])
+            server.wait_for(r"Listening for HTTP on 0\.0\.0\.0:%d\n" % web)
+            for address, host, expected in [("127.0.0.2", "127.0.0.2", 200), ("127.0.0.3", "127.0.0.3", 200),
+                                            ("127.0.0.2", "localhost", 200), ("127.0.0.2", "127.0.0.3", 403),
+                                            ("127.0.0.2", "0.0.0.0", 403), ("127.0.0.1", "example.com", 403)]:
+                status, _, _ = tb.http(web, "GET", "/values", host="%s:%d" % (host, web), address=address)
+                self.assertEqual(status, expected, (address, host))
+            self.shutdown(server, udp)
+
 
 class ValuesAndCommandsTest(WebServerCase):
     def test_values_match_get_for_every_item(self):
