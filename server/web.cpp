@@ -20,11 +20,16 @@ bool web_running(void) { return false; }
 #else
 
 #include <SDL_ttf.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
+#include <microhttpd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -442,6 +447,24 @@ std::string dotted(uint32_t host_order) {
     return buf;
 }
 
+#ifdef _WIN32
+typedef int socklen_t;
+void close_socket(MHD_socket fd) { closesocket(fd); }
+// Winsock's reasons, in the words the system uses elsewhere.
+std::string socket_error(void) {
+    int err = WSAGetLastError();
+    switch (err) {
+    case WSAEADDRINUSE: return "Address already in use";
+    case WSAEACCES: return "Permission denied";
+    case WSAEADDRNOTAVAIL: return "Cannot assign requested address";
+    default: return "Winsock error " + std::to_string(err);
+    }
+}
+#else
+void close_socket(MHD_socket fd) { close(fd); }
+std::string socket_error(void) { return strerror(errno); }
+#endif
+
 // The address the connection came in on; empty when it cannot be told.
 std::string local_address(MHD_Connection *c) {
     const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -576,23 +599,34 @@ void on_completed(void *, MHD_Connection *, void **con_cls, MHD_RequestTerminati
     *con_cls = nullptr;
 }
 
-// A listening socket of our own, so a port that cannot be had is named with
-// the system's reason; -1 after the message.
-int open_listener(uint32_t host_order_ip, uint16_t port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+// Lets a restarted server take its port again at once; on Windows the same
+// option would let another program take a port in use, so it is left alone.
+bool reuse_address(MHD_socket fd) {
+#ifdef _WIN32
+    (void)fd;
+    return true;
+#else
     int on = 1;
+    return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0;
+#endif
+}
+
+// A listening socket of our own, so a port that cannot be had is named with
+// the system's reason; MHD_INVALID_SOCKET after the message.
+MHD_socket open_listener(uint32_t host_order_ip, uint16_t port) {
+    MHD_socket fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a;
     memset(&a, 0, sizeof(a));
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(host_order_ip);
-    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
-        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(fd, 64) != 0) {
-        int err = errno;
+    if (fd == MHD_INVALID_SOCKET || !reuse_address(fd) || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 ||
+        listen(fd, 64) != 0) {
+        std::string why = socket_error();
         printf("HTTP Port Error: cannot listen on %s:%u: %s\n", dotted(host_order_ip).c_str(),
-               static_cast<unsigned>(port), strerror(err));
-        if (fd >= 0) close(fd);
-        return -1;
+               static_cast<unsigned>(port), why.c_str());
+        if (fd != MHD_INVALID_SOCKET) close_socket(fd);
+        return MHD_INVALID_SOCKET;
     }
     return fd;
 }
@@ -625,8 +659,8 @@ bool web_start(uint16_t port, const char *bind_address) {
         printf("HTTP Port Error: %s:%u not opened: out of memory\n", address.c_str(), static_cast<unsigned>(port));
         return false;
     }
-    int fd = open_listener(ip, port);
-    if (fd < 0) return false;
+    MHD_socket fd = open_listener(ip, port);
+    if (fd == MHD_INVALID_SOCKET) return false;
     boolStopping = false;
     mhdDaemon = MHD_start_daemon(MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION, 0,
                                  nullptr, nullptr, &on_request, nullptr, MHD_OPTION_LISTEN_SOCKET, fd,
@@ -634,7 +668,7 @@ bool web_start(uint16_t port, const char *bind_address) {
                                  static_cast<unsigned>(100), MHD_OPTION_END);
     if (mhdDaemon == nullptr) {
         printf("HTTP Port Error: cannot serve %s:%u\n", address.c_str(), static_cast<unsigned>(port));
-        close(fd);
+        close_socket(fd);
         return false;
     }
     LOG_INFO_MSG("Listening for HTTP on %s:%u\n", address.c_str(), static_cast<unsigned>(port));
