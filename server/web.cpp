@@ -373,8 +373,7 @@ void hand_over(uConnection *conn, uPending *p) {
 }
 
 // Blocks until there is something to send; ends the stream when stopping.
-ssize_t read_events(void *cls, uint64_t, char *buf, size_t max) {
-    uStream *s = static_cast<uStream *>(cls);
+ssize_t next_events(uStream *s, char *buf, size_t max) {
     std::unique_lock<std::mutex> lock(mtxWeb);
     while (true) {
         if (s->sent < s->out.size()) {
@@ -396,6 +395,14 @@ ssize_t read_events(void *cls, uint64_t, char *buf, size_t max) {
             continue;
         }
         cvTexts.wait(lock);
+    }
+}
+
+ssize_t read_events(void *cls, uint64_t, char *buf, size_t max) {
+    try {
+        return next_events(static_cast<uStream *>(cls), buf, max);
+    } catch (...) {
+        return MHD_CONTENT_READER_END_WITH_ERROR;
     }
 }
 

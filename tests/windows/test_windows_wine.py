@@ -9,6 +9,7 @@ Wine runs in a prefix of its own in a temporary folder, on a virtual screen
 for an answer or a line of output, with generous time limits.
 """
 import glob
+import json
 import os
 import re
 import shutil
@@ -266,13 +267,18 @@ class WindowsBuildUnderWine(unittest.TestCase):
         server = self.start_server(game, ["--live", "--http", str(web)], ready=r"Listening for HTTP on")
         status, headers, body = tb.http(web, "GET", "/values", timeout=30.0)
         self.assertEqual((status, headers["content-type"]), (200, "application/json; charset=utf-8"))
-        self.assertIn(b'{"name":"deaths","kind":"counter","value":0}', body)
+        # The show is a copy of the demo folder, whose values other tests
+        # change: the value is read first.
+        deaths = [v for v in json.loads(body) if v["name"] == "deaths"]
+        self.assertEqual(len(deaths), 1)
+        start = deaths[0]["value"]
+        self.assertEqual(deaths[0]["kind"], "counter")
         status, _, answer = tb.http(web, "POST", "/command", body="counter_add|deaths|5",
                                     headers={"X-Tickboard": "1"}, timeout=30.0)
         self.assertEqual((status, answer), (204, b""))
         status, _, answer = tb.http(web, "POST", "/command", body="get|deaths", headers={"X-Tickboard": "1"},
                                     timeout=30.0)
-        self.assertEqual((status, answer), (200, b"counter deaths 5\n"))
+        self.assertEqual((status, answer), (200, b"counter deaths %d\n" % (start + 5)))
         # Refused with nothing done.
         status, _, _ = tb.http(web, "POST", "/command", body="counter_inc|deaths", timeout=30.0)
         self.assertEqual(status, 403)
@@ -289,7 +295,7 @@ class WindowsBuildUnderWine(unittest.TestCase):
                 shipped.append(f.read())
         self.assertIn(font, shipped)
         self.assertEqual(tb.http(web, "GET", "/..\\demo\\demo.ini", timeout=30.0)[0], 404)
-        self.assertEqual(tb.exchange(self.port, "get|deaths", timeout=30.0), b"counter deaths 5\n\0")
+        self.assertEqual(tb.exchange(self.port, "get|deaths", timeout=30.0), b"counter deaths %d\n\0" % (start + 5))
         # A port in use ends a second start with status 1, naming the port.
         self.port, first = tb.free_udp_port(), self.port
         second = self.start([os.path.join(self.app, "tickboard_server.exe"), "-g", win_path(game), "-f",
