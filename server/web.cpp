@@ -285,7 +285,8 @@ std::string values_json(void) {
         const uTimerData *t = &item->t.timer;
         out += (out.size() > 1 ? ",\n" : "\n");
         out += "{\"name\":" + json_string(item->common.name, false) + ",\"kind\":\"timer\"";
-        snprintf(buf, sizeof(buf), ",\"value\":%llu,\"state\":\"%s\",\"left\":", static_cast<unsigned long long>(t->ticks),
+        snprintf(buf, sizeof(buf),
+                 ",\"value\":%llu,\"state\":\"%s\",\"left\":", static_cast<unsigned long long>(t->ticks),
                  t->status == eSTATUS_RUNNING ? "running" : "stopped");
         out += buf;
         if (t->countdown != 0) {
@@ -461,10 +462,14 @@ void close_socket(MHD_socket fd) { closesocket(fd); }
 std::string socket_error(void) {
     int err = WSAGetLastError();
     switch (err) {
-    case WSAEADDRINUSE: return "Address already in use";
-    case WSAEACCES: return "Permission denied";
-    case WSAEADDRNOTAVAIL: return "Cannot assign requested address";
-    default: return "Winsock error " + std::to_string(err);
+    case WSAEADDRINUSE:
+        return "Address already in use";
+    case WSAEACCES:
+        return "Permission denied";
+    case WSAEADDRNOTAVAIL:
+        return "Cannot assign requested address";
+    default:
+        return "Winsock error " + std::to_string(err);
     }
 }
 #else
@@ -519,7 +524,8 @@ bool is_get(const char *method) { return strcmp(method, "GET") == 0 || strcmp(me
 // before any body is read.
 MHD_Result first_call(MHD_Connection *c, const char *url, const char *method, uConnection *conn) {
     std::string who;
-    if (!client_allowed(c, &who)) return refuse(c, MHD_HTTP_FORBIDDEN, "Forbidden: " + who + " is not in the allow list");
+    if (!client_allowed(c, &who))
+        return refuse(c, MHD_HTTP_FORBIDDEN, "Forbidden: " + who + " is not in the allow list");
     const char *host = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
     if (!host_allowed(c, host))
         return refuse(c, MHD_HTTP_FORBIDDEN,
@@ -545,8 +551,7 @@ MHD_Result first_call(MHD_Connection *c, const char *url, const char *method, uC
         return MHD_YES;
     }
     size_t n = 0;
-    bool known = path == "/" || path == "/events" || path == "/events.js" || path == "/values" ||
-                 path == "/control" ||
+    bool known = path == "/" || path == "/events" || path == "/events.js" || path == "/values" || path == "/control" ||
                  (path.compare(0, 8, "/window/") == 0 && read_index(url + 8, udtShow.windows.size(), &n)) ||
                  (path.compare(0, 6, "/file/") == 0 && read_index(url + 6, udtShow.files.size(), &n));
     if (!known) return refuse(c, MHD_HTTP_NOT_FOUND, "Not found: " + path);
@@ -555,8 +560,7 @@ MHD_Result first_call(MHD_Connection *c, const char *url, const char *method, uC
     if (path == "/") return queue(c, MHD_HTTP_OK, index_page(udtShow, host), html);
     if (path == "/control") return queue(c, MHD_HTTP_OK, control_page(udtShow), html);
     if (path == "/events") return open_events(c);
-    if (path == "/events.js")
-        return queue(c, MHD_HTTP_OK, events_worker_script(), "text/javascript; charset=utf-8");
+    if (path == "/events.js") return queue(c, MHD_HTTP_OK, events_worker_script(), "text/javascript; charset=utf-8");
     if (path == "/values") {
         uPending p;
         p.kind = eREQ_VALUES;

@@ -121,14 +121,15 @@ std::string element_html(const uWebElement &e, std::string *layout) {
     std::string font = e.file >= 0 ? format("font-family:f%d;", e.file) : std::string();
     switch (e.kind) {
     case eWEB_PICTURE:
-        return format("<div class=\"p\" style=\"left:%dpx;top:%dpx;width:%dpx;height:%dpx;"
-                      "background-image:url('/file/%d')\"></div>\n",
-                      e.x, e.y, e.w, e.h, e.file);
+        return format(
+            "<div class=\"p\" style=\"left:%dpx;top:%dpx;width:%dpx;height:%dpx;"
+            "background-image:url('/file/%d')\"></div>\n",
+            e.x, e.y, e.w, e.h, e.file);
     case eWEB_CAPTION:
-        return format("<div class=\"c\" style=\"left:%dpx;top:%dpx;width:%dpx;height:%dpx;"
-                      "transform:scale(%.6f,%.6f);%sfont-size:%dpx;color:%s\"><i style=\"height:%dpx\"></i>",
-                      e.x, e.y, e.w, e.h, e.sx, e.sy, font.c_str(), e.font_size, css_colour(e.colour).c_str(),
-                      e.ascent) +
+        return format(
+                   "<div class=\"c\" style=\"left:%dpx;top:%dpx;width:%dpx;height:%dpx;"
+                   "transform:scale(%.6f,%.6f);%sfont-size:%dpx;color:%s\"><i style=\"height:%dpx\"></i>",
+                   e.x, e.y, e.w, e.h, e.sx, e.sy, font.c_str(), e.font_size, css_colour(e.colour).c_str(), e.ascent) +
                html_text(e.caption, true) + "</div>\n";
     case eWEB_SHOWN: {
         if (!layout->empty()) *layout += ",";
@@ -140,9 +141,10 @@ std::string element_html(const uWebElement &e, std::string *layout) {
             first = false;
         }
         *layout += "}}";
-        return format("<div class=\"t\" id=\"t%u\" style=\"left:%dpx;top:%dpx;height:%dpx;%sfont-size:%dpx;"
-                      "color:%s\"></div>\n",
-                      e.record, e.x, e.y, e.h, font.c_str(), e.font_size, css_colour(e.colour).c_str());
+        return format(
+            "<div class=\"t\" id=\"t%u\" style=\"left:%dpx;top:%dpx;height:%dpx;%sfont-size:%dpx;"
+            "color:%s\"></div>\n",
+            e.record, e.x, e.y, e.h, font.c_str(), e.font_size, css_colour(e.colour).c_str());
     }
     default:
         return std::string();
@@ -191,12 +193,23 @@ std::string html_text(const std::string &bytes, bool latin1) {
         std::string out;
         for (char c : as_utf8(bytes, latin1)) {
             switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
             }
         }
         return out;
@@ -210,7 +223,8 @@ const char *file_type(const std::string &path) {
     size_t slash = path.find_last_of("/\\");
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "application/octet-stream";
     std::string ext;
-    for (size_t i = dot + 1; i < path.size(); i++) ext += static_cast<char>(tolower(static_cast<unsigned char>(path[i])));
+    for (size_t i = dot + 1; i < path.size(); i++)
+        ext += static_cast<char>(tolower(static_cast<unsigned char>(path[i])));
     if (ext == "ttf") return "font/ttf";
     if (ext == "otf") return "font/otf";
     if (ext == "png") return "image/png";
@@ -271,11 +285,12 @@ std::string index_page(const uWebShow &show, const std::string &host) {
             page += "<section><h2>" + html_text(w.title, false) + "</h2>\n";
             page += format("<p>Size: <b>%u &times; %u</b> pixels (width &times; height)</p>\n", w.width, w.height);
             page += "<p>Overlay: <a href=\"" + url + "\"><code>" + url + "</code></a><br>\n";
-            page += "Transparent: <a href=\"" + url + "?transparent=1\"><code>" + url +
-                    "?transparent=1</code></a></p>\n";
-            page += format("<iframe src=\"/window/%u?transparent=1\" width=\"%u\" height=\"%u\" title=\"preview\">"
-                           "</iframe></section>\n",
-                           static_cast<unsigned>(n), w.width, w.height);
+            page +=
+                "Transparent: <a href=\"" + url + "?transparent=1\"><code>" + url + "?transparent=1</code></a></p>\n";
+            page += format(
+                "<iframe src=\"/window/%u?transparent=1\" width=\"%u\" height=\"%u\" title=\"preview\">"
+                "</iframe></section>\n",
+                static_cast<unsigned>(n), w.width, w.height);
         }
         page += "</body></html>\n";
         return page;
@@ -290,7 +305,8 @@ std::string control_page(const uWebShow &show) {
         page +=
             "<title>tickboard control</title>\n<style>\n"
             "body{font-family:sans-serif;margin:.5em;background:#181818;color:#eee}\n"
-            ".row{display:flex;flex-wrap:wrap;align-items:center;gap:.4em;padding:.5em 0;border-bottom:1px solid #444}\n"
+            ".row{display:flex;flex-wrap:wrap;align-items:center;gap:.4em;padding:.5em 0;border-bottom:1px solid "
+            "#444}\n"
             ".name{flex:1 1 8em;font-size:1.2em}\n"
             ".value{flex:0 0 7em;font-size:1.4em;font-family:monospace;text-align:right}\n"
             "button{font-size:1.3em;min-width:3.2em;min-height:2.4em;border-radius:.3em;border:0;"
@@ -315,8 +331,7 @@ std::string control_page(const uWebShow &show) {
         }
         if (show.items.empty()) page += "<p>This show has no counters or timers.</p>\n";
         page += "<script>\nconst NAMES=[";
-        for (size_t k = 0; k < show.items.size(); k++)
-            page += (k ? "," : "") + json_string(show.items[k].name, false);
+        for (size_t k = 0; k < show.items.size(); k++) page += (k ? "," : "") + json_string(show.items[k].name, false);
         page += "];\n";
         page += EVENTS_SCRIPT;
         page +=
@@ -326,9 +341,11 @@ std::string control_page(const uWebShow &show) {
             "async function refresh(){\n"
             " try{const r=await fetch('/values',{cache:'no-store'});if(!r.ok)throw new Error(await r.text());\n"
             "  const v=await r.json();\n"
-            "  for(const it of v){const k=NAMES.indexOf(it.name);const e=document.getElementById('v'+k);if(!e)continue;\n"
+            "  for(const it of v){const k=NAMES.indexOf(it.name);const "
+            "e=document.getElementById('v'+k);if(!e)continue;\n"
             "   e.textContent=it.kind==='counter'?String(it.value):"
-            "(it.left!==null?clock(Math.ceil(it.left/1000)*1000):clock(it.value))+(it.state==='running'?' \\u25b6':'');}\n"
+            "(it.left!==null?clock(Math.ceil(it.left/1000)*1000):clock(it.value))+(it.state==='running'?' "
+            "\\u25b6':'');}\n"
             "  status.textContent='';\n"
             " }catch(err){status.textContent='Values not read: '+err.message;}\n"
             "}\n"

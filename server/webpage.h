@@ -29,10 +29,10 @@ typedef struct udtWebElement {
     double sx = 1, sy = 1;
     int file = -1;  // picture or font: index into uWebShow::files
     int font_size = 0;
-    uint32_t colour = 0;  // 0xRRGGBB
-    int ascent = 0;       // baseline below the text's top
-    std::string caption;  // bytes, drawn as Latin-1 like the window does
-    uint32_t record = 0;  // eWEB_SHOWN: the item's record in `items`
+    uint32_t colour = 0;        // 0xRRGGBB
+    int ascent = 0;             // baseline below the text's top
+    std::string caption;        // bytes, drawn as Latin-1 like the window does
+    uint32_t record = 0;        // eWEB_SHOWN: the item's record in `items`
     uint16_t widths[256] = {};  // eWEB_SHOWN: advance of each byte; 0 draws nothing
 } uWebElement;
 

@@ -24,13 +24,17 @@ TEST(WebTextTest, JsonStringsAreEscapedAndUtf8) {
         // ...unless the bytes are to be read as Latin-1, as the windows draw
         // captions and shown texts.
         {"W\xc3\xb6", true, "\"W\xc3\x83\xc2\xb6\""},
-        {"\xff" "1", true, "\"\xc3\xbf" "1\""},
+        {"\xff"
+         "1",
+         true,
+         "\"\xc3\xbf"
+         "1\""},
         // Anything that is not valid UTF-8 is read as Latin-1.
         {"W\xf6rld", false, "\"W\xc3\xb6rld\""},
-        {"\xc0\x80", false, "\"\xc3\x80\xc2\x80\""},           // overlong NUL
-        {"\xed\xa0\x80", false, "\"\xc3\xad\xc2\xa0\xc2\x80\""},  // surrogate
+        {"\xc0\x80", false, "\"\xc3\x80\xc2\x80\""},                          // overlong NUL
+        {"\xed\xa0\x80", false, "\"\xc3\xad\xc2\xa0\xc2\x80\""},              // surrogate
         {"\xf4\x90\x80\x80", false, "\"\xc3\xb4\xc2\x90\xc2\x80\xc2\x80\""},  // above U+10FFFF
-        {"\xe2\x82", false, "\"\xc3\xa2\xc2\x82\""},           // cut short
+        {"\xe2\x82", false, "\"\xc3\xa2\xc2\x82\""},                          // cut short
         {"", false, "\"\""},
     };
     for (const Case &c : cases) EXPECT_EQ(json_string(c.bytes, c.latin1), c.json) << c.bytes;
@@ -64,7 +68,10 @@ TEST(WebTextTest, TextEventsNameTheRecordAndCarryTheText) {
     EXPECT_EQ(text_event(7, " 5"), "data: {\"item\":7,\"text\":\" 5\"}\n\n");
     EXPECT_EQ(text_event(0, "00 01:02:03"), "data: {\"item\":0,\"text\":\"00 01:02:03\"}\n\n");
     // A day count of 100 or more shows bytes beyond the digits.
-    EXPECT_EQ(text_event(3, "\xff" ":"), "data: {\"item\":3,\"text\":\"\xc3\xbf:\"}\n\n");
+    EXPECT_EQ(text_event(3,
+                         "\xff"
+                         ":"),
+              "data: {\"item\":3,\"text\":\"\xc3\xbf:\"}\n\n");
 }
 
 uWebShow sample_show() {
