@@ -15,6 +15,8 @@ uSwitch switches[] = {
      arg_SetAutosave},
     {"--allow", true, false, "LIST", "Take commands only from these IPv4 addresses and blocks (a.b.c.d/n, ...)",
      arg_SetAllow},
+    {"--http", true, false, "PORT", "Serve browser overlays and a control page on this TCP port (0: off)",
+     arg_SetHttp},
     {"--help", false, false, nullptr, "This help", arg_SetHelpBool},
     {"-?", false, false, nullptr, "This help", arg_SetHelpBool},
     {nullptr, false, false, nullptr, nullptr, arg_PostSyntax},
@@ -65,6 +67,10 @@ bool arg_SetAllow(void *dataObj, uArgument *, uArgument *follower) {
     }
     record(dataObj)->allow_from_command_line = true;
     return true;
+}
+
+bool arg_SetHttp(void *dataObj, uArgument *, uArgument *follower) {
+    return parse_port_number(text_of(follower), &record(dataObj)->http_port);
 }
 
 bool arg_SetLive(void *dataObj, uArgument *, uArgument *) {

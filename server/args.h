@@ -3,6 +3,8 @@
 #ifndef TICKBOARD_SERVER_ARGS_H
 #define TICKBOARD_SERVER_ARGS_H
 
+#include <cstdint>
+
 #include "common/args.h"
 #include "server/options.h"
 
@@ -20,6 +22,8 @@ bool arg_SetAutosave(void *dataObj, uArgument *sw, uArgument *follower);
 // --allow LIST: refused, naming the entry, when an entry is not an IPv4
 // address or block.
 bool arg_SetAllow(void *dataObj, uArgument *sw, uArgument *follower);
+// --http PORT: plain decimal 0 to 65535.
+bool arg_SetHttp(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_SetHelpBool(void *dataObj, uArgument *sw, uArgument *follower);
 bool arg_PostSyntax(void *dataObj, uArgument *sw, uArgument *follower);
 

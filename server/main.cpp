@@ -25,6 +25,7 @@
 #include "server/random.h"
 #include "server/safekeeping.h"
 #include "server/settings.h"
+#include "server/web.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ bool take_shortcut(const SDL_Event *e) {
     return true;
 }
 
+// The open overlay pages follow each pass's changes.
+void web_pass_done(uint64_t) { web_after_pass(); }
+
 // The one line for the end of the window system, saying what became of the
 // values.
 void report_display_lost(bool kept) {
@@ -129,8 +133,11 @@ int run_server(const ServerOptions &opts) {
     loop_add_source({nullptr, timer_wait_ms, nullptr});
     loop_add_source({nullptr, autosave_wait_ms, autosave_tick});
     loop_add_source({take_shortcut, nullptr, nullptr});
+    if (!web_start(opts)) return 1;
+    loop_add_source({web_take_event, nullptr, web_pass_done});
     display_watch_start();
     run_loop(opts.live, opts.allow);
+    web_stop();
     bool kept = save_on_quit();
     if (!display_lost()) return kept ? 0 : 1;
     report_display_lost(kept);

@@ -23,6 +23,8 @@ struct ServerOptions {
     bool live = false;
     uint32_t autosave_seconds = 0;  // 0: off
     std::vector<uAllowEntry> allow;  // empty: every sender may send
+    uint16_t http_port = 0;          // web server for browser overlays; 0: off
+    std::string http_bind;           // its IPv4 address; empty: 127.0.0.1
     bool show_help = false;
 
     // Where the values came from, for check_options and its messages.

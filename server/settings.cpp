@@ -146,6 +146,9 @@ void load_settings(ServerOptions *opts) {
     opts->settings_allow = allow != nullptr ? allow : "";
     opts->settings_path = path;
     read_live(INI_get(ini, SETTINGS_GROUP, "live"), path, opts);
+    opts->http_port = static_cast<uint16_t>(read_number(ini, path, "http", 65535, 0, "a port number 0 to 65535"));
+    const char *bind = INI_get(ini, SETTINGS_GROUP, "http_bind");
+    if (bind != nullptr) opts->http_bind = bind;
     INI_unload(ini);
     free(path);
 }

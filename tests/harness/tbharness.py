@@ -5,6 +5,7 @@ and, where real windows are needed, run a virtual screen of the test's own.
 The programs are found through the environment variables TICKBOARD_SERVER and
 TICKBOARD_CLIENT, which CTest sets.
 """
+import http.client as http_client
 import os
 import re
 import select
@@ -15,6 +16,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import zlib
 
 SERVER = os.environ.get("TICKBOARD_SERVER", "tickboard_server")
 CLIENT = os.environ.get("TICKBOARD_CLIENT", "tickboard_client")
@@ -31,6 +33,120 @@ def free_udp_port():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def free_tcp_port():
+    """A TCP port on 127.0.0.1 that nothing listens on right now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def http(port, method, path, body=None, headers=None, host=None, timeout=10.0, address="127.0.0.1"):
+    """One HTTP request to the server's web port, the path sent exactly as
+    given; Host is 127.0.0.1:port unless host says otherwise (None in
+    headers leaves a header out). Returns (status, {lower-case header:
+    value}, body bytes)."""
+    conn = http_client.HTTPConnection(address, port, timeout=timeout)
+    try:
+        conn.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+        if host is not None or "Host" not in (headers or {}):
+            conn.putheader("Host", host if host is not None else "127.0.0.1:%d" % port)
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        sent = dict(headers or {})
+        if body is not None and "Content-Length" not in sent:
+            sent["Content-Length"] = str(len(body))
+        for key, value in sent.items():
+            if value is not None:
+                conn.putheader(key, value)
+        conn.endheaders(body)
+        response = conn.getresponse()
+        data = response.read()
+        return response.status, {k.lower(): v for k, v in response.getheaders()}, data
+    finally:
+        conn.close()
+
+
+def read_png(data):
+    """(width, height, RGBA bytes) of an 8-bit RGB or RGBA PNG without
+    interlacing, as browsers write their screenshots."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat = 8, b""
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        pos += 12 + size
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError("PNG of depth %d, colour type %d, interlace %d" % (depth, colour, interlace))
+        elif kind == b"IDAT":
+            idat += body
+    step = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * step
+    prev = bytearray(stride)
+    out = bytearray()
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - step] if x >= step else 0
+            b = prev[x]
+            c = prev[x - step] if x >= step else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += line
+        prev = line
+    if step == 3:
+        rgba = bytearray(width * height * 4)
+        for k in range(3):
+            rgba[k::4] = out[k::3]
+        rgba[3::4] = b"\xff" * (width * height)
+        out = rgba
+    return width, height, bytes(out)
+
+
+def write_png(path, width, height, rgb):
+    """Writes an opaque PNG of one colour (0xRRGGBB)."""
+    row = b"\0" + bytes([(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255]) * width
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def listening_tcp_ports(pid):
+    """The TCP ports the process listens on (IPv4 and IPv6)."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    ports = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                # State 0A is LISTEN.
+                if fields[3] == "0A" and fields[9] in inodes:
+                    ports.add(int(fields[1].rsplit(":", 1)[1], 16))
+    return ports
 
 
 def read_text(path):
@@ -392,6 +508,23 @@ class VirtualScreen:
     def window_pixels(self, title):
         """The pixels of the window with this title, as xwd dumps them."""
         return self._image(self.screenshot(name=title))[2]
+
+    def rgb_pixels(self, window_id):
+        """(width, height, RGB bytes) of the window with this id, from a
+        dump of 32 bits per pixel."""
+        dump = self.screenshot(window_id)
+        header = struct.unpack(">25I", dump[:100])
+        header_size, width, height, byte_order, bytes_per_line, ncolors = (header[0], header[4], header[5],
+                                                                           header[7], header[12], header[19])
+        pixels = dump[header_size + 12 * ncolors:]
+        red, blue = (2, 0) if byte_order == 0 else (1, 3)
+        out = bytearray(width * height * 3)
+        for y in range(height):
+            line = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+            out[y * width * 3:(y + 1) * width * 3:3] = line[red::4]
+            out[y * width * 3 + 1:(y + 1) * width * 3:3] = line[1 if byte_order == 0 else 2::4]
+            out[y * width * 3 + 2:(y + 1) * width * 3:3] = line[blue::4]
+        return width, height, bytes(out)
 
     def pixels(self, window_id):
         """(width, height, pixel bytes) of the window with this id."""

@@ -18,6 +18,7 @@ HELP_ROWS = [
     ("--live", "Live mode: take commands at once, redraw on change"),
     ("--autosave SECONDS", "Save values at most SECONDS after a change, and on quit (0: off)"),
     ("--allow LIST", "Take commands only from these IPv4 addresses and blocks (a.b.c.d/n, ...)"),
+    ("--http PORT", "Serve browser overlays and a control page on this TCP port (0: off)"),
     ("--help", "This help"),
     ("-?", "This help"),
 ]

@@ -1,15 +1,16 @@
 """The Windows build (scripts/build-windows) under Wine: the zip as a
 streamer unpacks it, the example show through demo.bat in live mode, the
 client's handshake and commands over 127.0.0.1, saving and resuming values,
-a save that Windows refuses, the settings file in the Windows place, and
-how the server ends on a console of its own (as a double-click gives it)
-and on a test's pipes, and a keyboard shortcut of the example show.
+a save that Windows refuses, the settings file in the Windows place, how the
+server ends on a console of its own (as a double-click gives it) and on a
+test's pipes, a keyboard shortcut of the example show, and the web server.
 
 Wine runs in a prefix of its own in a temporary folder, on a virtual screen
 (Xvfb) with Wine's own display driver. Wine starts slowly, so every wait is
 for an answer or a line of output, with generous time limits.
 """
 import glob
+import json
 import os
 import re
 import shutil
@@ -182,10 +183,10 @@ class WindowsBuildUnderWine(unittest.TestCase):
         self.started.append(p)
         return p
 
-    def start_server(self, game_file):
+    def start_server(self, game_file, extra=(), ready=r"Listening for UDP on"):
         server = self.start([os.path.join(self.app, "tickboard_server.exe"), "-g", win_path(game_file), "-f",
-                             win_path(os.path.join(self.app, "fonts")), "-p", str(self.port)])
-        server.wait_for(r"Listening for UDP on")
+                             win_path(os.path.join(self.app, "fonts")), "-p", str(self.port)] + list(extra))
+        server.wait_for(ready)
         self.wait_answering()
         return server
 
@@ -255,7 +256,7 @@ class WindowsBuildUnderWine(unittest.TestCase):
     def test_zip_holds_what_a_streamer_needs(self):
         names = set(os.listdir(self.app))
         for name in ("tickboard_server.exe", "tickboard_client.exe", "SDL2.dll", "SDL2_image.dll", "SDL2_ttf.dll",
-                     "SDL2_net.dll", "demo.bat", "README.txt"):
+                     "SDL2_net.dll", "libmicrohttpd-12.dll", "demo.bat", "README.txt"):
             self.assertIn(name, names)
         for name in ("README.txt", "demo.bat"):
             with open(os.path.join(self.app, name), "rb") as f:
@@ -310,6 +311,52 @@ class WindowsBuildUnderWine(unittest.TestCase):
         self.assertEqual(stored_value(game, "counter_0", "current_counter"), 43)
         self.assertEqual(stored_value(game, "gamebar_0_counter_0", "current_counter"), 1234)
         self.shutdown(demo)
+
+    def test_web_server(self):
+        game = self.copy_show()
+        web = tb.free_tcp_port()
+        server = self.start_server(game, ["--live", "--http", str(web)], ready=r"Listening for HTTP on")
+        status, headers, body = tb.http(web, "GET", "/values", timeout=30.0)
+        self.assertEqual((status, headers["content-type"]), (200, "application/json; charset=utf-8"))
+        # The show is a copy of the demo folder, whose values other tests
+        # change: the value is read first.
+        deaths = [v for v in json.loads(body) if v["name"] == "deaths"]
+        self.assertEqual(len(deaths), 1)
+        start = deaths[0]["value"]
+        self.assertEqual(deaths[0]["kind"], "counter")
+        status, _, answer = tb.http(web, "POST", "/command", body="counter_add|deaths|5",
+                                    headers={"X-Tickboard": "1"}, timeout=30.0)
+        self.assertEqual((status, answer), (204, b""))
+        status, _, answer = tb.http(web, "POST", "/command", body="get|deaths", headers={"X-Tickboard": "1"},
+                                    timeout=30.0)
+        self.assertEqual((status, answer), (200, b"counter deaths %d\n" % (start + 5)))
+        # Refused with nothing done.
+        status, _, _ = tb.http(web, "POST", "/command", body="counter_inc|deaths", timeout=30.0)
+        self.assertEqual(status, 403)
+        status, _, _ = tb.http(web, "GET", "/values", host="evil.example:%d" % web, timeout=30.0)
+        self.assertEqual(status, 403)
+        status, _, page = tb.http(web, "GET", "/window/0", timeout=30.0)
+        self.assertEqual(status, 200)
+        self.assertIn(b"@font-face", page)
+        status, _, font = tb.http(web, "GET", "/file/0", timeout=30.0)
+        self.assertEqual(status, 200)
+        shipped = []
+        for name in os.listdir(os.path.join(self.app, "fonts")):
+            with open(os.path.join(self.app, "fonts", name), "rb") as f:
+                shipped.append(f.read())
+        self.assertIn(font, shipped)
+        self.assertEqual(tb.http(web, "GET", "/..\\demo\\demo.ini", timeout=30.0)[0], 404)
+        self.assertEqual(tb.exchange(self.port, "get|deaths", timeout=30.0), b"counter deaths %d\n\0" % (start + 5))
+        # A port in use ends a second start with status 1, naming the port.
+        self.port, first = tb.free_udp_port(), self.port
+        second = self.start([os.path.join(self.app, "tickboard_server.exe"), "-g", win_path(game), "-f",
+                             win_path(os.path.join(self.app, "fonts")), "-p", str(self.port), "--http", str(web)],
+                            "second")
+        self.assertEqual(second.wait_exit(), 1, second.output())
+        self.assertIn("HTTP Port Error: cannot listen on 127.0.0.1:%d: Address already in use" % web,
+                      second.output())
+        self.port = first
+        self.shutdown(server)
 
     def test_save_refused_by_windows_keeps_the_old_file(self):
         # A folder name outside ASCII: Windows programs get their paths as
