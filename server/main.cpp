@@ -123,7 +123,7 @@ int run_server(const ServerOptions &opts) {
     if (LoadGameConfig(opts) != 0) return 1;
     if (!hotkeys_load(config_ini, opts.game_file.c_str())) return 1;
     hotkeys_grab();
-    safekeeping_start(opts.autosave_seconds);
+    safekeeping_start(opts.autosave_seconds, FRAME_MS);
     if (!bind_server_port(opts.port)) {
         printf("Port Error: %s\n", SDLNet_GetError());
         return 1;

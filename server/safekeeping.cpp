@@ -13,11 +13,10 @@
 
 namespace {
 
-// The longest a pass of the default loop takes; an autosave comes in the
-// last pass that still ends within its interval.
-constexpr uint64_t PASS_MS = 250;
-
 uint32_t autosave_ms_interval = 0;  // 0: autosave off
+// The longest a pass of the loop takes (its frame): an autosave comes in the
+// last pass that still ends within its interval.
+uint64_t pass_ms = 0;
 int64_t saved_counters[MAX_KIND_ITEMS];
 uint64_t saved_ticks[MAX_KIND_ITEMS];
 uint64_t first_unsaved_ms = 0;  // 0: every value saved
@@ -96,8 +95,9 @@ void rescue_values(void) {
 
 }  // namespace
 
-void safekeeping_start(uint32_t autosave_seconds) {
+void safekeeping_start(uint32_t autosave_seconds, uint32_t frame_ms) {
     autosave_ms_interval = autosave_seconds * 1000u;
+    pass_ms = frame_ms;
     note_values_saved();
     first_unsaved_ms = 0;
 }
@@ -123,7 +123,7 @@ void autosave_tick(uint64_t now_ms) {
         return;
     }
     if (first_unsaved_ms == 0) first_unsaved_ms = now_ms != 0 ? now_ms : 1;
-    if (now_ms - first_unsaved_ms + PASS_MS < autosave_ms_interval) return;
+    if (now_ms - first_unsaved_ms + pass_ms < autosave_ms_interval) return;
     save_all_values();
     // After a failure the next try waits a whole interval again.
     first_unsaved_ms = 0;
@@ -131,7 +131,7 @@ void autosave_tick(uint64_t now_ms) {
 
 uint64_t autosave_wait_ms(uint64_t now_ms) {
     if (autosave_ms_interval == 0 || first_unsaved_ms == 0) return UINT64_MAX;
-    uint64_t due = first_unsaved_ms + autosave_ms_interval - PASS_MS;
+    uint64_t due = first_unsaved_ms + autosave_ms_interval - pass_ms;
     return due > now_ms ? due - now_ms : 0;
 }
 

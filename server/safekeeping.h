@@ -9,8 +9,9 @@
 #include "server/items.h"
 
 // The values as loaded count as saved; autosave_seconds (0: off) is the
-// longest a changed value waits for its save.
-void safekeeping_start(uint32_t autosave_seconds);
+// longest a changed value waits for its save, frame_ms the loop's frame (the
+// save comes in the last frame that still ends within the interval).
+void safekeeping_start(uint32_t autosave_seconds, uint32_t frame_ms);
 // Writes every timer and counter into the game document and saves it, as
 // "flush" does; true when the file was written.
 bool save_all_values(void);

@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "server/allow.h"
 #include "server/commands.h"
+#include "server/loop.h"
 #include "server/safekeeping.h"
 
 namespace {
@@ -131,7 +132,7 @@ protected:
         path = dir.file("game.ini");
         write(kLoaded);
         ASSERT_TRUE(open_game_document(path.c_str()));
-        safekeeping_start(0);
+        safekeeping_start(0, FRAME_MS);
     }
     void TearDown() override { shutdown_server(); }
     void write(const std::string &text) {
