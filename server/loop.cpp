@@ -238,10 +238,12 @@ void stop_watcher(void) {
         }
         if (packet != nullptr) SDLNet_FreePacket(packet);
         if (poke != nullptr) SDLNet_UDP_Close(poke);
-        if (SDL_SemWaitTimeout(watcher.done, 1000) == 0)
-            SDL_WaitThread(watcher.thread, nullptr);
-        else
+        if (SDL_SemWaitTimeout(watcher.done, 1000) != 0) {
+            // Still waiting: it keeps what it uses until the process ends.
             SDL_DetachThread(watcher.thread);
+            return;
+        }
+        SDL_WaitThread(watcher.thread, nullptr);
     }
     if (watcher.set != nullptr) SDLNet_FreeSocketSet(watcher.set);
     if (watcher.arm != nullptr) SDL_DestroySemaphore(watcher.arm);
