@@ -12,8 +12,17 @@
 //     COUNT counter_inc|score back to back from one socket and times from
 //     the last send until the window shows the kept picture again. Prints
 //     "burst_last_ms L".
+//   pixel_watch keys WINDOW_ID PORT COUNT
+//     COUNT times, at random moments 0 to 250 ms apart: press and release
+//     ctrl+alt+shift+k through the X test extension (the bench show's
+//     shortcut for counter_inc|score) and time from the press until the
+//     window differs. Prints "keys_ms L1 L2 ...".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#ifdef PIXEL_WATCH_KEYS
+#include <X11/extensions/XTest.h>
+#endif
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -111,6 +120,27 @@ int main(int argc, char **argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
         }
         printf("\n");
+    } else if (mode == "keys") {
+#ifdef PIXEL_WATCH_KEYS
+        const KeySym keys[] = {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_k};
+        std::mt19937 rng(12345);
+        std::uniform_int_distribution<int> pause(0, 250);
+        printf("keys_ms");
+        for (int i = 0; i < count; i++) {
+            std::vector<char> before = grab();
+            auto start = Clock::now();
+            for (KeySym k : keys) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
+            for (int k = 3; k >= 0; k--) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keys[k]), False, CurrentTime);
+            XFlush(dpy);
+            double ms = wait_pixels(start, [&](const std::vector<char> &px) { return px != before; });
+            printf(" %.2f", ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
+        }
+        printf("\n");
+#else
+        fprintf(stderr, "pixel_watch: built without the X test extension (libxtst-dev)\n");
+        return 2;
+#endif
     } else if (mode == "burst") {
         send_text("counter_set|score|" + std::to_string(count));
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
