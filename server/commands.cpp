@@ -47,7 +47,9 @@ static void stop_run_out_countdowns(uint64_t now) {
     for (uint32_t i = 0; i < timer_count; i++) {
         bool ran_out = false;
         timer_as_of(&timers[i]->t.timer, now, &ran_out);
-        if (ran_out && advance_timer(timers[i], now)) stop_timer(timers[i]);
+        if (!ran_out) continue;
+        advance_timer(timers[i], now);
+        stop_timer(timers[i]);
     }
 }
 

@@ -20,13 +20,6 @@ namespace {
 volatile bool bDisplayLost = false;
 jmp_buf *escape_to = nullptr;
 
-// The first window of the show, through which the connection is reached.
-SDL_Window *any_window(void) {
-    for (uint32_t i = 0; items != nullptr && i < total_count && i < MAX_ITEMS; i++)
-        if (items[i].window.window != nullptr) return items[i].window.window;
-    return nullptr;
-}
-
 #if defined(TICKBOARD_X11)
 // Xlib's own I/O-error handler prints and exits; this one returns, so that
 // Xlib goes on to the exit handler below.
@@ -67,7 +60,7 @@ void display_watch_start(void) {
 #if defined(_WIN32)
     SDL_SetWindowsMessageHook(windows_message, nullptr);
 #endif
-    SDL_Window *window = any_window();
+    SDL_Window *window = first_item_window();
     if (window == nullptr) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

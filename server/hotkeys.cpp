@@ -101,13 +101,6 @@ bool read_entry(const uINIItem *item, uHotkey *h, std::string *reason) {
     return check_command(h->command, reason);
 }
 
-// The window the shortcuts are taken through: the first item window.
-SDL_Window *first_window(void) {
-    for (uint32_t i = 0; items != nullptr && i < total_count && i < MAX_ITEMS; i++)
-        if (items[i].window.window != nullptr) return items[i].window.window;
-    return nullptr;
-}
-
 // Why the current video driver has no global shortcuts; null when it might.
 const char *driver_reason(std::string *buf) {
     const char *driver = SDL_GetCurrentVideoDriver();
@@ -488,7 +481,7 @@ void hotkeys_grab(void) {
         log_off(why);
         return;
     }
-    SDL_Window *window = first_window();
+    SDL_Window *window = first_item_window();
     if (window == nullptr) {
         log_off("the show has no window to take them through");
         return;

@@ -35,6 +35,12 @@ uWindow *GetWindow(uItem *item) {
     return &item->window;
 }
 
+SDL_Window *first_item_window(void) {
+    for (uint32_t i = 0; items != nullptr && i < total_count && i < MAX_ITEMS; i++)
+        if (items[i].window.window != nullptr) return items[i].window.window;
+    return nullptr;
+}
+
 uint32_t GetLastIndex(void) {
     if (items == nullptr) return 0;
     uint32_t i = 0;

@@ -122,6 +122,9 @@ extern uint32_t gamebar_count;
 bool create_item_tables(void);
 // The window an item draws into: its game bar's for attached items.
 uWindow *GetWindow(uItem *item);
+// The first record's window of the show (the window system is reached
+// through it); null when no item has a window.
+SDL_Window *first_item_window(void);
 // Index of the first free record (the number of records in use while loading).
 uint32_t GetLastIndex(void);
 // Exact, case-sensitive lookups; -1 when no item bears the name.

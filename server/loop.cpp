@@ -199,14 +199,8 @@ bool driver_can_wait(void) {
     return false;
 }
 
-bool any_window(void) {
-    for (uint32_t i = 0; i < record_count(); i++)
-        if (items[i].window.window != nullptr) return true;
-    return false;
-}
-
 bool start_watcher(void) {
-    if (ctx.udpsock == nullptr || !driver_can_wait() || !any_window()) return false;
+    if (ctx.udpsock == nullptr || !driver_can_wait() || first_item_window() == nullptr) return false;
     watcher.event_type = SDL_RegisterEvents(1);
     if (watcher.event_type == static_cast<Uint32>(-1)) return false;
     watcher.set = SDLNet_AllocSocketSet(1);

@@ -51,8 +51,7 @@ std::string trimmed(const std::string &s) {
 }
 
 std::string lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lowercase(&s[0]);
     return s;
 }
 

@@ -46,13 +46,11 @@ bool web_running(void) { return false; }
 #include "common/logwrite.h"
 #include "common/platform.h"
 #include "common/utils.h"
-#include "common/version.h"
 #include "server/allow.h"
 #include "server/options.h"
 #include "server/commands.h"
 #include "server/items.h"
 #include "server/paths.h"
-#include "server/protocol.h"
 #include "server/render.h"
 #include "server/webpage.h"
 

@@ -448,7 +448,11 @@ class WindowsBuildUnderWine(unittest.TestCase):
         server = self.start_server(game)
         server.wait_for(r"Keyboard shortcuts taken: 4 of 4\r?\n")
         tb.wait_until_answering(self.port, START_TIMEOUT)
-        self.client("counter_set|deaths|10")
+        # Commands go as plain datagrams here: a second Wine program (the
+        # client) can fail to start on a loaded machine, and the client has
+        # tests of its own.
+        tb.send_udp(self.port, "counter_set|deaths|10")
+        tb.sync(self.port)
         # Wine takes the keys of its own windows only, so the shortcut is
         # pressed into the server's focused window; Windows takes it from
         # any window. Wine drops a key that comes before it has made the
@@ -482,7 +486,7 @@ class WindowsBuildUnderWine(unittest.TestCase):
             self.fail("%d presses of ctrl+alt+shift+d into the focused window brought no WM_HOTKEY through "
                       "Wine:\n%s" % (presses, server.output()))
         # Never more increments than presses.
-        self.client("flush")
+        tb.send_udp(self.port, "flush")
         tb.sync(self.port)
         saved = stored_value(game, "counter_0", "current_counter")
         self.assertGreaterEqual(saved, 11)
